@@ -1,0 +1,218 @@
+#include "platform/dos_files.h"
+
+#include <cctype>
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/runtime.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// The entry of `folder` whose name matches `name` without regard to case;
+// an exact match wins over the others.
+bool FindEntry(const fs::path& folder, std::string_view name, fs::path& found) {
+  std::error_code ec;
+  if (fs::exists(folder / std::string(name), ec)) {
+    found = folder / std::string(name);
+    return true;
+  }
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (SameName(it->path().filename().string(), name)) {
+      found = it->path();
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string_view> Components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+      if (i > start) parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+void DosFiles::MapDrive(char letter, fs::path folder) {
+  drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = std::move(folder);
+}
+
+void DosFiles::Reset() {
+  for (std::FILE*& f : open_) {
+    if (f) std::fclose(f);
+    f = nullptr;
+  }
+  drives_.clear();
+}
+
+uint16_t DosFiles::Resolve(std::string_view dos_path, fs::path& host) const {
+  char drive = 'C';  // the current drive, whose current folder is its root
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0])));
+    dos_path.remove_prefix(2);
+  }
+  const auto root = drives_.find(drive);
+  if (root == drives_.end()) return kPathNotFound;
+  const std::vector<std::string_view> parts = Components(dos_path);
+  if (parts.empty()) return kFileNotFound;
+
+  std::vector<fs::path> trail{root->second};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const std::string_view part = parts[i];
+    if (part.find('\0') != std::string_view::npos) return last ? kFileNotFound : kPathNotFound;
+    if (part == ".") {
+      if (last) return kAccessDenied;  // the folder itself
+      continue;
+    }
+    if (part == "..") {
+      if (trail.size() == 1) return kPathNotFound;  // never above the root
+      trail.pop_back();
+      if (last) return kAccessDenied;
+      continue;
+    }
+    fs::path entry;
+    if (!FindEntry(trail.back(), part, entry)) return last ? kFileNotFound : kPathNotFound;
+    std::error_code ec;
+    const bool folder = fs::is_directory(entry, ec);
+    if (!last && !folder) return kPathNotFound;
+    if (last && folder) return kAccessDenied;
+    trail.push_back(entry);
+  }
+  host = trail.back();
+  return 0;
+}
+
+uint16_t DosFiles::Open(std::string_view dos_path, int& handle) {
+  fs::path host;
+  if (uint16_t result = Resolve(dos_path, host)) return result;
+  int free_handle = -1;
+  for (int i = 0; i < kHandles && free_handle < 0; ++i)
+    if (!open_[i]) free_handle = i;
+  if (free_handle < 0) return kTooManyOpenFiles;
+  std::FILE* f = std::fopen(host.c_str(), "rb");
+  if (!f) return errno == ENOENT ? kFileNotFound : kAccessDenied;
+  open_[free_handle] = f;
+  handle = free_handle;
+  return 0;
+}
+
+uint16_t DosFiles::Size(int handle, int32_t& size) {
+  if (handle < 0 || handle >= kHandles || !open_[handle]) return kInvalidHandle;
+  std::FILE* f = open_[handle];
+  const long here = std::ftell(f);
+  if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return kReadFault;
+  const long end = std::ftell(f);
+  if (end < 0 || std::fseek(f, here, SEEK_SET) != 0) return kReadFault;
+  // DOS sizes are 32-bit; a larger host file is reported as the largest.
+  size = end > INT32_MAX ? INT32_MAX : static_cast<int32_t>(end);
+  return 0;
+}
+
+uint16_t DosFiles::Seek(int handle, int32_t position) {
+  if (handle < 0 || handle >= kHandles || !open_[handle]) return kInvalidHandle;
+  // DOS takes the position as unsigned: a negative one lies far past the end
+  // of any file, where a read finds nothing.
+  const int moved = position < 0 ? std::fseek(open_[handle], 0, SEEK_END)
+                                 : std::fseek(open_[handle], position, SEEK_SET);
+  if (moved != 0) return kReadFault;
+  return 0;
+}
+
+uint16_t DosFiles::Read(int handle, void* buffer, uint32_t count, uint32_t& done) {
+  if (handle < 0 || handle >= kHandles || !open_[handle]) return kInvalidHandle;
+  std::FILE* f = open_[handle];
+  done = static_cast<uint32_t>(std::fread(buffer, 1, count, f));
+  if (done < count && std::ferror(f)) {
+    std::clearerr(f);
+    return kReadFault;
+  }
+  std::clearerr(f);
+  return 0;
+}
+
+uint16_t DosFiles::Close(int handle) {
+  if (handle < 0 || handle >= kHandles || !open_[handle]) return kInvalidHandle;
+  std::fclose(open_[handle]);
+  open_[handle] = nullptr;
+  return 0;
+}
+
+int DosFiles::open_count() const {
+  int n = 0;
+  for (std::FILE* f : open_) n += f != nullptr;
+  return n;
+}
+
+// The language's file calls. A file opened with record size r reads and
+// positions in records of r bytes.
+
+void Assign(File& f, std::string_view name) {
+  f.name = std::string(name);
+  f.handle = -1;
+}
+
+uint16_t TryReset(File& f, uint16_t record_size) {
+  DosFiles& files = TheMachine().files;
+  if (f.handle >= 0) {
+    files.Close(f.handle);
+    f.handle = -1;
+  }
+  f.record_size = record_size == 0 ? 1 : record_size;
+  int handle = -1;
+  const uint16_t result = files.Open(f.name, handle);
+  if (result == 0) f.handle = handle;
+  return result;
+}
+
+void Reset(File& f, uint16_t record_size, Where where) {
+  if (uint16_t result = TryReset(f, record_size)) RunError(result, where);
+}
+
+int32_t FileSize(File& f, Where where) {
+  int32_t bytes = 0;
+  if (uint16_t result = TheMachine().files.Size(f.handle, bytes)) RunError(result, where);
+  return bytes / f.record_size;
+}
+
+void BlockRead(File& f, void* buffer, uint32_t count, Where where) {
+  const uint32_t bytes = count * f.record_size;
+  uint32_t done = 0;
+  if (uint16_t result = TheMachine().files.Read(f.handle, buffer, bytes, done))
+    RunError(result, where);
+  if (done < bytes) RunError(kDiskReadError, where);
+}
+
+void Seek(File& f, int32_t record, Where where) {
+  if (uint16_t result = TheMachine().files.Seek(f.handle, record * f.record_size))
+    RunError(result, where);
+}
+
+void Read(File& f, uint8_t& value, Where where) { BlockRead(f, &value, 1, where); }
+
+void Close(File& f, Where where) {
+  if (uint16_t result = TheMachine().files.Close(f.handle)) RunError(result, where);
+  f.handle = -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+// DOS files, read only. A DOS path such as C:\zips\gen3.pcx is looked up
+// under the host folder mapped to its drive, one component at a time, with
+// letters matched without regard to case and never above the drive's root.
+// Nothing is ever written or created.
+//
+// Opening reports its outcome as a DOS result code (2 no such file, 3 no
+// such path, 4 no free handle, 5 access refused, a folder included); the
+// calls after it end the program through the run-time's error termination
+// (100 for a read that returns fewer bytes than asked).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum DosError : uint16_t {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kReadFault = 30,
+  kDiskReadError = 100,
+};
+
+class DosFiles {
+ public:
+  static constexpr int kHandles = 15;
+
+  void MapDrive(char letter, std::filesystem::path folder);
+  void Reset();  // closes every file and forgets the drives
+
+  // The host file a DOS path names, or a result code (2, 3 or 5).
+  uint16_t Resolve(std::string_view dos_path, std::filesystem::path& host) const;
+
+  // Result code 0 and a handle, or the result code of the failure.
+  uint16_t Open(std::string_view dos_path, int& handle);
+  // These return 0 or a result code.
+  uint16_t Size(int handle, int32_t& size);
+  uint16_t Seek(int handle, int32_t position);
+  uint16_t Read(int handle, void* buffer, uint32_t count, uint32_t& done);
+  uint16_t Close(int handle);
+  int open_count() const;
+
+  ~DosFiles() { Reset(); }
+
+ private:
+  std::map<char, std::filesystem::path> drives_;
+  std::FILE* open_[kHandles] = {};
+};
+
+// A file variable of the programs' language: a name bound with Assign, a
+// handle while open, and the record size given to Reset.
+struct File {
+  std::string name;
+  int handle = -1;
+  uint16_t record_size = 128;
+};
+
+using Where = std::source_location;
+
+void Assign(File& f, std::string_view name);
+// Opens an existing file; the outcome is returned as a result code.
+uint16_t TryReset(File& f, uint16_t record_size);
+// Opens an existing file, ending the program on failure.
+void Reset(File& f, uint16_t record_size, Where where = Where::current());
+int32_t FileSize(File& f, Where where = Where::current());
+// Reads `count` records, ending the program with 100 when fewer come.
+void BlockRead(File& f, void* buffer, uint32_t count, Where where = Where::current());
+void Seek(File& f, int32_t record, Where where = Where::current());
+// Reads one record of a file of bytes.
+void Read(File& f, uint8_t& value, Where where = Where::current());
+void Close(File& f, Where where = Where::current());
+
+}  // namespace platform
