@@ -17,7 +17,7 @@ constexpr uint16_t VGA = 0xA000;  // segment of the visible screen
 using VirtScreen = platform::PArray<uint8_t, 1, 64000>;  // element i is offset i - 1
 using VScr = platform::Far<VirtScreen>;
 
-extern VScr VirScr;      // the frame buffer; set by Gmode, released by Tmode
+extern VScr VirScr;       // the frame buffer; set by Gmode, released by Tmode
 extern uint16_t VirAddr;  // its segment: the frame buffer's designation
 extern platform::PArray<uint16_t, 0, 199> YTable;  // YTable[y] = 320 * y
 extern platform::PArray<uint8_t, 1, 3> Tmp;        // scratch colour: 1 red, 2 green, 3 blue

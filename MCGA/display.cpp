@@ -17,7 +17,9 @@ namespace {
 
 constexpr uint16_t kDwords = 16000;  // 64000 bytes as 32-bit transfers
 
-uint8_t* Surface(uint16_t segment) { return platform::TheMemory().Ptr(segment, 0); }
+uint8_t* Surface(uint16_t segment) {
+  return platform::TheMemory().Ptr(segment, 0);
+}
 
 }  // namespace
 
@@ -84,4 +86,6 @@ void MCGA_ZeroGlobals() {
   Colors = {};
 }
 
-void MCGA_StartUp() { SetupYTable(); }
+void MCGA_StartUp() {
+  SetupYTable();
+}

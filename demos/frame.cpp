@@ -16,7 +16,9 @@ void ShowTitle(std::initializer_list<std::string_view> lines, std::string_view d
   platform::ReadKey();
 }
 
-void AllocTex() { platform::GetMem(Tex, 64000); }
+void AllocTex() {
+  platform::GetMem(Tex, 64000);
+}
 
 void CaptureTex() {
   TMapper& texture = *Tex;
@@ -25,9 +27,13 @@ void CaptureTex() {
     for (int c = 0; c <= 319; ++c) texture[c + 1][r + 1] = picture[320 * r + c + 1];
 }
 
-void FreeTex() { platform::FreeMem(Tex, 64000); }
+void FreeTex() {
+  platform::FreeMem(Tex, 64000);
+}
 
-void Scaler_ZeroGlobals() { Tex = {}; }
+void Scaler_ZeroGlobals() {
+  Tex = {};
+}
 
 namespace {
 

@@ -58,4 +58,6 @@ void MainSequence() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunDemo(argc, argv, "stretch1", ZeroGlobals, MainSequence); }
+int main(int argc, char** argv) {
+  return RunDemo(argc, argv, "stretch1", ZeroGlobals, MainSequence);
+}

@@ -52,4 +52,6 @@ void MainSequence() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunDemo(argc, argv, "stretch2", ZeroGlobals, MainSequence); }
+int main(int argc, char** argv) {
+  return RunDemo(argc, argv, "stretch2", ZeroGlobals, MainSequence);
+}

@@ -86,4 +86,6 @@ void MainSequence() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunDemo(argc, argv, "stretch3", ZeroGlobals, MainSequence); }
+int main(int argc, char** argv) {
+  return RunDemo(argc, argv, "stretch3", ZeroGlobals, MainSequence);
+}

@@ -66,7 +66,9 @@ void Console::Scroll() {
   }
 }
 
-void ClrScr() { TheMachine().console.ClrScr(); }
+void ClrScr() {
+  TheMachine().console.ClrScr();
+}
 
 void WriteLn(std::string_view text) {
   CheckBreak();

@@ -29,8 +29,12 @@ uint8_t Dac::ReadData() {
   return value;
 }
 
-void Dac::LoadStandardPalette() { rgb_ = StandardVgaPalette(); }
+void Dac::LoadStandardPalette() {
+  rgb_ = StandardVgaPalette();
+}
 
-void Dac::Reset() { *this = Dac{}; }
+void Dac::Reset() {
+  *this = Dac{};
+}
 
 }  // namespace platform

@@ -208,7 +208,9 @@ void Seek(File& f, int32_t record, Where where) {
     RunError(result, where);
 }
 
-void Read(File& f, uint8_t& value, Where where) { BlockRead(f, &value, 1, where); }
+void Read(File& f, uint8_t& value, Where where) {
+  BlockRead(f, &value, 1, where);
+}
 
 void Close(File& f, Where where) {
   if (uint16_t result = TheMachine().files.Close(f.handle)) RunError(result, where);

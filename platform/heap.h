@@ -53,7 +53,8 @@ void FreeMemRaw(uint16_t seg, uint16_t ofs, uint32_t size, std::source_location 
 // Sizes are those of the language's GetMem (up to 65535 bytes), but a block
 // may also be larger, as DOS hands out memory: a file copy of any size.
 template <class T>
-void GetMem(Far<T>& p, uint32_t size, std::source_location where = std::source_location::current()) {
+void GetMem(Far<T>& p, uint32_t size,
+            std::source_location where = std::source_location::current()) {
   GetMemRaw(p.seg, p.ofs, size, where);
 }
 

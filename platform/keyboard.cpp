@@ -41,7 +41,9 @@ void Keyboard::ClearBreak() {
   break_ = false;
 }
 
-void Keyboard::Reset() { *this = Keyboard{}; }
+void Keyboard::Reset() {
+  *this = Keyboard{};
+}
 
 void CheckBreak() {
   Machine& m = TheMachine();

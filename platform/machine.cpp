@@ -17,8 +17,12 @@ Machine& TheMachine() {
   return *g_machine;
 }
 
-Memory& TheMemory() { return TheMachine().memory; }
-Heap& TheHeap() { return TheMachine().heap; }
+Memory& TheMemory() {
+  return TheMachine().memory;
+}
+Heap& TheHeap() {
+  return TheMachine().heap;
+}
 
 void ResetMachine(const MachineConfig& config, Host* host) {
   g_machine = std::make_unique<Machine>();

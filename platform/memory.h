@@ -40,7 +40,9 @@ class Memory {
 Memory& TheMemory();
 
 // Mem[seg:ofs] of the running machine.
-inline uint8_t& Mem(uint16_t seg, uint16_t ofs) { return TheMemory().At(seg, ofs); }
+inline uint8_t& Mem(uint16_t seg, uint16_t ofs) {
+  return TheMemory().At(seg, ofs);
+}
 
 template <class T>
 struct Far {

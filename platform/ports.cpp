@@ -7,10 +7,17 @@ namespace platform {
 void PortOut(uint16_t port, uint8_t value) {
   Dac& dac = TheMachine().dac;
   switch (port) {
-    case Dac::kWriteIndexPort: dac.SelectWrite(value); break;
-    case Dac::kReadIndexPort: dac.SelectRead(value); break;
-    case Dac::kDataPort: dac.WriteData(value); break;
-    default: break;
+    case Dac::kWriteIndexPort:
+      dac.SelectWrite(value);
+      break;
+    case Dac::kReadIndexPort:
+      dac.SelectRead(value);
+      break;
+    case Dac::kDataPort:
+      dac.WriteData(value);
+      break;
+    default:
+      break;
   }
 }
 

@@ -7,7 +7,9 @@
 
 namespace platform {
 
-void Halt(int code) { throw ProgramExit{code}; }
+void Halt(int code) {
+  throw ProgramExit{code};
+}
 
 std::string RunErrorMessage(uint16_t code, std::source_location where) {
   // A code address that stays the same from build to build: the segment

@@ -4,6 +4,8 @@
 
 namespace platform {
 
-void Delay(uint16_t ms) { TheMachine().host->Delay(ms); }
+void Delay(uint16_t ms) {
+  TheMachine().host->Delay(ms);
+}
 
 }  // namespace platform

@@ -54,6 +54,8 @@ class FrameRecorder {
 };
 
 // The DAC's 6-bit component as an 8-bit one: (v << 2) | (v >> 4).
-constexpr uint8_t Expand6to8(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+constexpr uint8_t Expand6to8(uint8_t v) {
+  return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
 
 }  // namespace platform::host

@@ -11,7 +11,9 @@ namespace {
 
 std::atomic<bool> g_interrupt{false};
 
-extern "C" void OnSignal(int) { g_interrupt.store(true); }
+extern "C" void OnSignal(int) {
+  g_interrupt.store(true);
+}
 
 }  // namespace
 
@@ -20,9 +22,15 @@ void InstallInterruptHandlers() {
   std::signal(SIGTERM, OnSignal);
 }
 
-bool InterruptRequested() { return g_interrupt.load(); }
-void RequestInterrupt() { g_interrupt.store(true); }
-void ClearInterrupt() { g_interrupt.store(false); }
+bool InterruptRequested() {
+  return g_interrupt.load();
+}
+void RequestInterrupt() {
+  g_interrupt.store(true);
+}
+void ClearInterrupt() {
+  g_interrupt.store(false);
+}
 
 void HonourInterrupt() {
   if (!g_interrupt.exchange(false)) return;

@@ -71,8 +71,12 @@ void KeyScript::Advance(Keyboard& keyboard, uint64_t ticks, uint64_t ticks_per_m
   while (next_ < items_.size()) {
     const Item& item = items_[next_];
     switch (item.kind) {
-      case Item::Kind::kKey: keyboard.Type(static_cast<uint16_t>(item.value)); break;
-      case Item::Kind::kCtrlBreak: keyboard.CtrlBreak(); break;
+      case Item::Kind::kKey:
+        keyboard.Type(static_cast<uint16_t>(item.value));
+        break;
+      case Item::Kind::kCtrlBreak:
+        keyboard.CtrlBreak();
+        break;
       case Item::Kind::kWaitCalls:
         if (counted_ < item.value) return;
         break;

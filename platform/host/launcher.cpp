@@ -26,8 +26,11 @@ int Usage(const char* name, const std::string& message) {
 std::unique_ptr<Backend> ChooseBackend(const char* name, const HostOptions& options, int& failure) {
   std::string why_not;
   switch (options.video) {
-    case Video::kHeadless: return std::make_unique<HeadlessBackend>();
-    case Video::kTerminal: failure = Usage(name, "the terminal backend is not built yet"); return nullptr;
+    case Video::kHeadless:
+      return std::make_unique<HeadlessBackend>();
+    case Video::kTerminal:
+      failure = Usage(name, "the terminal backend is not built yet");
+      return nullptr;
     case Video::kWindow:
       if (auto window = OpenWindowBackend(options, why_not)) return window;
       failure = Usage(name, "cannot open a window: " + why_not);

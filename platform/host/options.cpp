@@ -72,13 +72,18 @@ std::variant<HostOptions, UsageError> ParseHostOptions(
                         (why.empty() ? "" : ": " + why)};
     };
     if (arg == "--video") {
-      if (value == "window") options.video = Video::kWindow;
-      else if (value == "headless") options.video = Video::kHeadless;
-      else if (value == "terminal") options.video = Video::kTerminal;
-      else return bad("use window, headless or terminal");
+      if (value == "window")
+        options.video = Video::kWindow;
+      else if (value == "headless")
+        options.video = Video::kHeadless;
+      else if (value == "terminal")
+        options.video = Video::kTerminal;
+      else
+        return bad("use window, headless or terminal");
     } else if (arg == "--drive") {
-      const bool letter = value.size() >= 3 && value[1] == '=' &&
-                          ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
+      const bool letter =
+          value.size() >= 3 && value[1] == '=' &&
+          ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
       if (!letter) return bad("use LETTER=DIR");
       std::error_code ec;
       const std::filesystem::path dir(std::string(value.substr(2)));

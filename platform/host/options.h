@@ -33,8 +33,8 @@ struct UsageError {
 };
 
 // `default_drive_c` is the folder that is C: when no --drive C=... is given.
-std::variant<HostOptions, UsageError> ParseHostOptions(int argc, const char* const* argv,
-                                                       const std::filesystem::path& default_drive_c);
+std::variant<HostOptions, UsageError> ParseHostOptions(
+    int argc, const char* const* argv, const std::filesystem::path& default_drive_c);
 
 // The --help text, for the program `name`.
 std::string HostUsage(const std::string& name);

@@ -15,7 +15,9 @@ namespace platform::host {
 class ProgramClock {
  public:
   ProgramClock(int fps, bool real_time)
-      : fps_(fps), per_ms_(fps > 0 ? static_cast<uint64_t>(fps) : 1), real_time_(real_time),
+      : fps_(fps),
+        per_ms_(fps > 0 ? static_cast<uint64_t>(fps) : 1),
+        real_time_(real_time),
         start_(std::chrono::steady_clock::now()) {}
 
   uint64_t ticks() const;

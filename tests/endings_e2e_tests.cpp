@@ -1,0 +1,150 @@
+// How the programs end when the picture, the memory or the options fail,
+// run as a user runs them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/images.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+struct Program {
+  const char* name;
+  const char* picture;  // under drive C:
+  size_t title_lines;
+};
+
+constexpr Program kPrograms[] = {
+    {"stretch1", "zips/gen3.pcx", 5},
+    {"stretch2", "windows/s_dragon.pcx", 4},
+    {"stretch3", "qwork/vornix1.pcx", 6},
+};
+
+RunResult RunWith(const Program& p, const fs::path& drive, const fs::path& capture,
+                  std::vector<std::string> extra = {}) {
+  std::vector<std::string> args{"--video", "headless",      "--drive", "C=" + drive.string(),
+                                "--keys",  "enter +2 enter"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return RunProgram(p.name, args, capture);
+}
+
+size_t Lines(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(Endings, APictureThatCannotBeOpenedSaysPcxNotFound) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& picture);
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) {}},
+      {"missing folder", [](const fs::path&) {}},
+      {"a folder", [](const fs::path& picture) { fs::create_directories(picture); }},
+  };
+  for (const Program& p : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(p.name) + ", picture " + c.what);
+      TempDir drive, capture;
+      if (std::string(c.what) != "missing folder")
+        fs::create_directories((drive.path() / p.picture).parent_path());
+      c.make(drive.path() / p.picture);
+      const RunResult run = RunWith(p, drive.path(), capture.path() / "f");
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      ASSERT_EQ(run.frames.size(), 2u);
+      EXPECT_EQ(ReadFile(run.capture / run.frames[1].file),
+                "PCX Not Found\n" + std::string(24, '\n'));
+      EXPECT_EQ(Lines(run.out), p.title_lines + 1);
+      EXPECT_TRUE(run.out.ends_with("\nPCX Not Found\n")) << run.out;
+    }
+  }
+}
+
+TEST(Endings, AnUnreadablePictureSaysPcxNotFound) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempDir drive, capture;
+  const fs::path picture = drive.path() / kPrograms[0].picture;
+  WriteBytes(picture, EncodePcx(TestPicture()));
+  chmod(picture.c_str(), 0);
+  const RunResult run = RunWith(kPrograms[0], drive.path(), capture.path() / "f");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.out.ends_with("\nPCX Not Found\n")) << run.out;
+}
+
+TEST(Endings, AFileShorterThanItsPaletteIsRunTimeError100) {
+  for (size_t size : {size_t{0}, size_t{500}, size_t{767}}) {
+    SCOPED_TRACE(size);
+    TempDir drive, capture;
+    WriteBytes(drive.path() / kPrograms[0].picture, std::vector<uint8_t>(size, 0x41));
+    const RunResult run = RunWith(kPrograms[0], drive.path(), capture.path() / "f");
+    EXPECT_EQ(run.exit_code, 100);
+    EXPECT_NE(run.out.find("\nRuntime error 100 at "), std::string::npos) << run.out;
+    // No text mode on this path: the display stays in graphics.
+    ASSERT_FALSE(run.frames.empty());
+    EXPECT_EQ(run.frames.back().mode, "13h");
+  }
+}
+
+TEST(Endings, TooSmallAHeapIsRunTimeError203InGraphicsMode) {
+  // Too small for the frame buffer, for the texture after it, and for the
+  // file copy after both.
+  for (const char* heap : {"1000", "64000", "128000"}) {
+    SCOPED_TRACE(heap);
+    TempDir drive, capture;
+    WriteBytes(drive.path() / kPrograms[0].picture, EncodePcx(TestPicture()));
+    const RunResult run =
+        RunWith(kPrograms[0], drive.path(), capture.path() / "f", {"--heap", heap});
+    EXPECT_EQ(run.exit_code, 203);
+    EXPECT_NE(run.out.find("\nRuntime error 203 at "), std::string::npos) << run.out;
+    ASSERT_EQ(run.frames.size(), 2u);
+    EXPECT_EQ(run.frames.back().mode, "13h");
+  }
+}
+
+TEST(Endings, UsageErrorsShowNothingAndExit64) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* named;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "--bogus"},           {{"--video", "vga"}, "--video"},
+      {{"--keys", "enter jump"}, "jump"}, {{"--fps", "-1"}, "--fps"},
+      {{"--heap", "lots"}, "--heap"},     {{"--drive", "C"}, "--drive"},
+      {{"--capture"}, "--capture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    TempDir capture;
+    const RunResult run = RunProgram("stretch1", c.args, {});
+    EXPECT_EQ(run.exit_code, 64);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+  }
+}
+
+TEST(Endings, TheShippedPicturesLoad) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    TempDir capture;
+    const RunResult run =
+        RunProgram(p.name, {"--video", "headless", "--keys", "enter +3 space +3 space +3 space"},
+                   capture.path() / "f");
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    ASSERT_GE(run.frames.size(), 3u);
+    EXPECT_EQ(run.out.find("PCX Not Found"), std::string::npos);
+  }
+}
+
+TEST(Endings, AScriptThatRunsOutEndsTheRunWith124) {
+  TempDir capture;
+  const RunResult run =
+      RunProgram("stretch2", {"--video", "headless", "--keys", "enter"}, capture.path() / "f");
+  EXPECT_EQ(run.exit_code, 124);
+  EXPECT_EQ(run.err, "keyboard script ended\n");
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "tests/support/images.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+Picture MakePicture(int width, int height, const std::function<uint8_t(int, int)>& f,
+                    const std::function<std::array<uint8_t, 3>(int)>& pal) {
+  Picture p;
+  p.width = width;
+  p.height = height;
+  p.pixels.resize(static_cast<size_t>(width * height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) p.pixels[static_cast<size_t>(y * width + x)] = f(x, y);
+  for (int n = 0; n < 256; ++n) {
+    const auto rgb = pal(n);
+    for (int k = 0; k < 3; ++k)
+      p.palette[static_cast<size_t>(n * 3 + k)] = rgb[static_cast<size_t>(k)];
+  }
+  return p;
+}
+
+Picture TestPicture() {
+  return MakePicture(
+      320, 200,
+      [](int x, int y) { return static_cast<uint8_t>((x * 7 + y * 29 + (x * y) / 5) & 0xFF); },
+      [](int n) {
+        return std::array<uint8_t, 3>{static_cast<uint8_t>(n), static_cast<uint8_t>(255 - n),
+                                      static_cast<uint8_t>((n * 5) & 0xFF)};
+      });
+}
+
+std::vector<uint8_t> EncodePcx(const Picture& picture) {
+  std::vector<uint8_t> out(128, 0);
+  out[0] = 10;  // manufacturer
+  out[1] = 5;   // version
+  out[2] = 1;   // RLE
+  out[3] = 8;   // bits per pixel
+  const int xmax = picture.width - 1, ymax = picture.height - 1;
+  out[8] = xmax & 0xFF;
+  out[9] = xmax >> 8;
+  out[10] = ymax & 0xFF;
+  out[11] = ymax >> 8;
+  out[65] = 1;  // planes
+  out[66] = picture.width & 0xFF;
+  out[67] = picture.width >> 8;
+  out[68] = 1;  // colour palette
+  for (int y = 0; y < picture.height; ++y) {
+    const uint8_t* line = &picture.pixels[static_cast<size_t>(y * picture.width)];
+    for (int x = 0; x < picture.width;) {
+      int run = 1;
+      while (x + run < picture.width && run < 63 && line[x + run] == line[x]) ++run;
+      if (run > 1 || line[x] >= 192) out.push_back(static_cast<uint8_t>(0xC0 | run));
+      out.push_back(line[x]);
+      x += run;
+    }
+  }
+  out.push_back(12);
+  out.insert(out.end(), picture.palette.begin(), picture.palette.end());
+  return out;
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+IndexedPng ReadIndexedPng(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) throw std::runtime_error("cannot open " + path.string());
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    throw std::runtime_error("cannot decode " + path.string());
+  }
+  png_init_io(png, file);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  IndexedPng image;
+  image.width = static_cast<int>(png_get_image_width(png, info));
+  image.height = static_cast<int>(png_get_image_height(png, info));
+  const bool indexed =
+      png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
+  png_colorp palette = nullptr;
+  int entries = 0;
+  png_get_PLTE(png, info, &palette, &entries);
+  for (int n = 0; n < entries && n < 256; ++n) {
+    image.palette[static_cast<size_t>(n * 3)] = palette[n].red;
+    image.palette[static_cast<size_t>(n * 3 + 1)] = palette[n].green;
+    image.palette[static_cast<size_t>(n * 3 + 2)] = palette[n].blue;
+  }
+  png_bytepp rows = png_get_rows(png, info);
+  for (int y = 0; indexed && y < image.height; ++y)
+    image.pixels.insert(image.pixels.end(), rows[y], rows[y] + image.width);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  if (!indexed) throw std::runtime_error(path.string() + " is not an 8-bit indexed PNG");
+  return image;
+}
+
+}  // namespace testing_support
