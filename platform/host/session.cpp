@@ -67,7 +67,7 @@ void Session::Delay(uint32_t ms) {
 }
 
 void Session::ConsoleLine(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  if (!line.empty()) std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
