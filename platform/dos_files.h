@@ -13,9 +13,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "platform/source_location.h"
 
 namespace platform {
 
@@ -62,8 +63,6 @@ struct File {
   int handle = -1;
   uint16_t record_size = 128;
 };
-
-using Where = std::source_location;
 
 void Assign(File& f, std::string_view name);
 // Opens an existing file; the outcome is returned as a result code.

@@ -61,14 +61,14 @@ uint32_t Heap::MaxAvail() const {
   return best;
 }
 
-void GetMemRaw(uint16_t& seg, uint16_t& ofs, uint32_t size, std::source_location where) {
+void GetMemRaw(uint16_t& seg, uint16_t& ofs, uint32_t size, Where where) {
   const auto linear = TheHeap().Allocate(size);
   if (!linear) RunError(203, where);
   seg = static_cast<uint16_t>(*linear >> 4);
   ofs = static_cast<uint16_t>(*linear & 15);
 }
 
-void FreeMemRaw(uint16_t seg, uint16_t ofs, uint32_t size, std::source_location where) {
+void FreeMemRaw(uint16_t seg, uint16_t ofs, uint32_t size, Where where) {
   if (!TheHeap().Release(Memory::Linear(seg, ofs), size)) RunError(204, where);
 }
 

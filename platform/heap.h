@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <source_location>
 
 #include "platform/memory.h"
+#include "platform/source_location.h"
 
 namespace platform {
 
@@ -47,20 +47,18 @@ class Heap {
 
 Heap& TheHeap();
 
-void GetMemRaw(uint16_t& seg, uint16_t& ofs, uint32_t size, std::source_location where);
-void FreeMemRaw(uint16_t seg, uint16_t ofs, uint32_t size, std::source_location where);
+void GetMemRaw(uint16_t& seg, uint16_t& ofs, uint32_t size, Where where);
+void FreeMemRaw(uint16_t seg, uint16_t ofs, uint32_t size, Where where);
 
 // Sizes are those of the language's GetMem (up to 65535 bytes), but a block
 // may also be larger, as DOS hands out memory: a file copy of any size.
 template <class T>
-void GetMem(Far<T>& p, uint32_t size,
-            std::source_location where = std::source_location::current()) {
+void GetMem(Far<T>& p, uint32_t size, Where where = Where::current()) {
   GetMemRaw(p.seg, p.ofs, size, where);
 }
 
 template <class T>
-void FreeMem(const Far<T>& p, uint32_t size,
-             std::source_location where = std::source_location::current()) {
+void FreeMem(const Far<T>& p, uint32_t size, Where where = Where::current()) {
   FreeMemRaw(p.seg, p.ofs, size, where);
 }
 

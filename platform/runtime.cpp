@@ -11,7 +11,7 @@ void Halt(int code) {
   throw ProgramExit{code};
 }
 
-std::string RunErrorMessage(uint16_t code, std::source_location where) {
+std::string RunErrorMessage(uint16_t code, Where where) {
   // A code address that stays the same from build to build: the segment
   // from the source file's name, the offset from the line.
   std::string_view file = where.file_name();
@@ -25,7 +25,7 @@ std::string RunErrorMessage(uint16_t code, std::source_location where) {
   return text;
 }
 
-void RunError(uint16_t code, std::source_location where) {
+void RunError(uint16_t code, Where where) {
   TheMachine().console.WriteLine(RunErrorMessage(code, where));
   Halt(code);
 }

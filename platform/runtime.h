@@ -8,8 +8,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
+
+#include "platform/source_location.h"
 
 namespace platform {
 
@@ -18,11 +19,10 @@ struct ProgramExit {
 };
 
 [[noreturn]] void Halt(int code);
-[[noreturn]] void RunError(uint16_t code,
-                           std::source_location where = std::source_location::current());
+[[noreturn]] void RunError(uint16_t code, Where where = Where::current());
 
 // "Runtime error 100 at 0ABC:002F." for an error raised at `where`: the
 // place is a stable code address made from the source position.
-std::string RunErrorMessage(uint16_t code, std::source_location where);
+std::string RunErrorMessage(uint16_t code, Where where);
 
 }  // namespace platform
