@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// pcxtool as a user runs it: conversions, install, info, and how it fails.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "pcx_reader.h"
+#include "pcx_writer.h"
+#include "tool_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tooltest::RunProgram;
+using tooltest::ScratchDir;
+
+bool OneLine(const std::string& s) {
+  return !s.empty() && s.back() == '\n' && std::count(s.begin(), s.end(), '\n') == 1;
+}
+
+// 320x200 of twelve flat colours in blocks.
+std::vector<std::uint8_t> BlockPicture() {
+  std::vector<std::uint8_t> rgba(320 * 200 * 4);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const int block = x / 80 + 4 * (y / 67);
+      std::uint8_t* p = &rgba[(y * 320 + x) * 4];
+      p[0] = static_cast<std::uint8_t>(block * 20 + 6);
+      p[1] = static_cast<std::uint8_t>(250 - block * 18);
+      p[2] = static_cast<std::uint8_t>((block % 3) * 100 + 10);
+      p[3] = 255;
+    }
+  return rgba;
+}
+
+std::vector<std::uint8_t> Noise(int w, int h, std::uint32_t seed) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    rgba[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(seed >> 24);
+  }
+  return rgba;
+}
+
+bool HaveImageMagick() {
+  return fs::exists("/usr/bin/convert");
+}
+
+TEST(Pcxtool, ConvertsPngGifAndJpeg) {
+  ScratchDir dir;
+  const auto source = BlockPicture();
+  tooltest::WritePng(dir / "in.png", 320, 200, source);
+  const struct {
+    const char* file;
+    int max_error;  // per component, 8-bit
+  } inputs[] = {{"in.png", 4}, {"in.gif", 4}, {"in.jpg", 40}};
+  for (const auto& in : inputs) {
+    SCOPED_TRACE(in.file);
+    if (std::string(in.file) != "in.png") {
+      if (!HaveImageMagick()) continue;
+      ASSERT_EQ(
+          RunProgram({"/usr/bin/convert", (dir / "in.png").string(), (dir / in.file).string()})
+              .exit_code,
+          0);
+    }
+    const fs::path out = dir / "out.pcx";
+    const auto r =
+        RunProgram({PCXTOOL, "convert", (dir / in.file).string(), out.string(), "--stretch"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    const auto bytes = tooltest::ReadBytes(out);
+    EXPECT_LE(bytes.size(), pcxkit::kMaxFileSize);
+    const auto image = pcxkit::DecodePcx(bytes);
+    ASSERT_TRUE(image);
+    long total = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < pcxkit::kPixelCount; ++i)
+      for (int k = 0; k < 3; ++k) {
+        const int e = std::abs(image->palette[3 * image->pixels[i] + k] - source[4 * i + k]);
+        total += e;
+        worst = std::max(worst, e);
+      }
+    EXPECT_LE(worst, in.max_error);
+    EXPECT_LE(total / (3 * 64000), 3);
+  }
+}
+
+TEST(Pcxtool, NoisyPictureStillFitsIn65535Bytes) {
+  ScratchDir dir;
+  tooltest::WritePng(dir / "noise.png", 320, 200, Noise(320, 200, 1));
+  for (const char* dither : {"", "--no-dither"}) {
+    SCOPED_TRACE(dither);
+    std::vector<std::string> argv = {PCXTOOL, "convert", (dir / "noise.png").string(),
+                                     (dir / "noise.pcx").string(), "--stretch"};
+    if (*dither) argv.push_back(dither);
+    const auto r = RunProgram(argv);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("pcxtool: used "), std::string::npos) << "says what it gave up:\n"
+                                                               << r.err;
+    const auto bytes = tooltest::ReadBytes(dir / "noise.pcx");
+    EXPECT_LE(bytes.size(), pcxkit::kMaxFileSize);
+    EXPECT_TRUE(pcxkit::DecodePcx(bytes));
+  }
+}
+
+// A failed run says so in one line, exits with 1 and leaves no file behind.
+void ExpectCleanFailure(const ScratchDir& dir, const std::vector<std::string>& argv,
+                        const std::string& message) {
+  const auto before = dir.List();
+  const auto r = RunProgram(argv);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(OneLine(r.err)) << r.err;
+  EXPECT_EQ(r.err.rfind("pcxtool: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_EQ(dir.List(), before);
+}
+
+TEST(Pcxtool, BadInputsFailCleanly) {
+  ScratchDir dir;
+  tooltest::WritePng(dir / "good.png", 320, 200, Noise(320, 200, 2));
+  const auto good = tooltest::ReadBytes(dir / "good.png");
+  const auto cut = [](std::vector<std::uint8_t> b) { return b.resize(b.size() / 2), b; };
+  tooltest::WriteBytes(dir / "text.png", std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'});
+  tooltest::WriteBytes(dir / "cut.png", cut(good));
+  tooltest::WriteBytes(dir / "empty.png", {});
+  fs::create_directory(dir / "folder.png");
+  if (HaveImageMagick()) {
+    for (const char* ext : {"jpg", "gif"}) {
+      const fs::path whole = dir / (std::string("whole.") + ext);
+      RunProgram({"/usr/bin/convert", (dir / "good.png").string(), whole.string()});
+      tooltest::WriteBytes(dir / (std::string("cut.") + ext), cut(tooltest::ReadBytes(whole)));
+      fs::remove(whole);
+    }
+  }
+  const struct {
+    const char* input;
+    const char* message;
+  } cases[] = {
+      {"text.png", "not a PNG, JPEG or GIF image"},
+      {"cut.png", "truncated"},
+      {"cut.jpg", "truncated"},
+      {"cut.gif", "truncated"},
+      {"empty.png", "empty file"},
+      {"missing.png", "No such file or directory"},
+      {"folder.png", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    if (!fs::exists(dir / c.input) && std::string(c.input) != "missing.png") continue;
+    ExpectCleanFailure(dir,
+                       {PCXTOOL, "convert", (dir / c.input).string(), (dir / "out.pcx").string()},
+                       std::string("cannot read '") + (dir / c.input).string() + "': " + c.message);
+  }
+}
+
+TEST(Pcxtool, UnwritableOutputFailsCleanly) {
+  ScratchDir dir;
+  tooltest::WritePng(dir / "in.png", 320, 200, BlockPicture());
+  tooltest::WriteBytes(dir / "file", std::vector<std::uint8_t>{1});
+  fs::create_directory(dir / "folder");
+  const std::string in = (dir / "in.png").string();
+  const auto input_bytes = tooltest::ReadBytes(in);
+  const struct {
+    std::string output;
+    const char* message;
+  } cases[] = {
+      {(dir / "file" / "out.pcx").string(), "Not a directory"},
+      {(dir / "missing" / "out.pcx").string(), "No such file or directory"},
+      {(dir / "folder").string(), "Is a directory"},
+      {in, "will not overwrite the input"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    ExpectCleanFailure(dir, {PCXTOOL, "convert", in, c.output}, c.message);
+  }
+  EXPECT_EQ(tooltest::ReadBytes(in), input_bytes);
+}
+
+TEST(Pcxtool, FailedConversionLeavesAnOldOutputAsItWas) {
+  ScratchDir dir;
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+  tooltest::WriteBytes(dir / "out.pcx", old);
+  tooltest::WriteBytes(dir / "bad.png",
+                       std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0});
+  ExpectCleanFailure(
+      dir, {PCXTOOL, "convert", (dir / "bad.png").string(), (dir / "out.pcx").string()}, "PNG");
+  EXPECT_EQ(tooltest::ReadBytes(dir / "out.pcx"), old);
+}
+
+TEST(Pcxtool, UsageErrorsExit64) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"convert", "a.png"},
+      {"convert", "a.png", "b.pcx", "c.pcx"},
+      {"convert", "a.png", "b.pcx", "--bogus"},
+      {"convert", "a.png", "b.pcx", "--fit", "--fill"},
+      {"convert", "a.png", "b.pcx", "--drive", "d"},
+      {"install", "a.png", "stretch9"},
+      {"install", "a.png", "stretch1", "--drive"},
+      {"info"},
+      {"info", "a.pcx", "--no-dither"},
+  };
+  for (const auto& args : cases) {
+    std::vector<std::string> argv = {PCXTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = RunProgram(argv);
+    EXPECT_EQ(r.exit_code, 64) << testing::PrintToString(args);
+    EXPECT_TRUE(OneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find("pcxtool --help"), std::string::npos) << r.err;
+  }
+  const auto help = RunProgram({PCXTOOL, "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* needle : {"4:3", "--fill", "--no-dither", "C:\\qwork\\vornix1.pcx", "65535"})
+    EXPECT_NE(help.out.find(needle), std::string::npos) << needle;
+}
+
+TEST(Pcxtool, InstallsWhereEachDemoLooks) {
+  ScratchDir drive;
+  tooltest::WritePng(drive / "in.png", 320, 200, BlockPicture());
+  // An existing folder and file in other letter case are the ones the emulated PC finds.
+  fs::create_directory(drive / "ZIPS");
+  tooltest::WriteBytes(drive / "ZIPS" / "GEN3.PCX", std::vector<std::uint8_t>{1, 2, 3});
+  const std::string in = (drive / "in.png").string();
+
+  auto r = RunProgram({PCXTOOL, "install", in, "stretch1", "--drive", drive.path().string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(fs::exists(drive / "zips"));
+  EXPECT_TRUE(pcxkit::DecodePcx(tooltest::ReadBytes(drive / "ZIPS" / "GEN3.PCX")));
+
+  r = RunProgram(
+      {PCXTOOL, "install", in, "stretch3", "--fill", "--drive=" + drive.path().string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("C:\\qwork\\vornix1.pcx"), std::string::npos) << r.out;
+  EXPECT_TRUE(pcxkit::DecodePcx(tooltest::ReadBytes(drive / "qwork" / "vornix1.pcx")));
+
+  ExpectCleanFailure(drive,
+                     {PCXTOOL, "install", in, "stretch2", "--drive", (drive / "nope").string()},
+                     "does not exist");
+}
+
+TEST(Pcxtool, InfoTellsWhatTheDemosShow) {
+  ScratchDir dir;
+  const auto full = pcxkit::EncodePcx(tooltest::MixedPicture(9));
+  // The first 100 lines of a picture, with a header that says so.
+  std::vector<std::uint8_t> half(full.begin(), full.begin() + 128);
+  half[10] = 99;
+  {
+    std::vector<std::uint8_t> lines;
+    const auto picture = tooltest::MixedPicture(9);
+    for (int y = 0; y < 100; ++y)
+      pcxkit::EncodeLine(std::span(picture.pixels).subspan(y * 320, 320), lines);
+    half.insert(half.end(), lines.begin(), lines.end());
+    half.insert(half.end(), full.end() - 769, full.end());
+  }
+  std::vector<std::uint8_t> large = full;
+  large.insert(large.end() - 769, 30000, 0);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::vector<const char*> says;
+  } cases[] = {
+      {"full.pcx",
+       full,
+       {"bytes per line:  320", "well-formed 320x200", "rows decoded: 200 of 200",
+        "palette: last 768 bytes"}},
+      {"half.pcx",
+       half,
+       {"(320x100)", "not a well-formed", "rows decoded: 100 of 200",
+        "marker byte 12 is decoded as one more pixel"}},
+      {"large.pcx", large, {"larger than 65535 bytes", "rows decoded: 200 of 200"}},
+      {"tiny.pcx", std::vector<std::uint8_t>(500, 0), {"header:", "run-time error 100"}},
+      {"empty.pcx", {}, {"size: 0 bytes", "header: incomplete", "run-time error 100"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tooltest::WriteBytes(dir / c.name, c.bytes);
+    const auto r = RunProgram({PCXTOOL, "info", (dir / c.name).string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const char* s : c.says) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+  }
+  ExpectCleanFailure(dir, {PCXTOOL, "info", (dir / "missing.pcx").string()}, "No such file");
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Whole-file reads and writes for the tools. A write goes to a temporary file in the
+// destination's folder, which is renamed over the destination only once it is complete,
+// so that a failed or interrupted write never leaves a partial file under that name.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pcxkit {
+
+// A failure to report to the user as one line.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The path in single quotes, control characters shown as '?', for one-line messages.
+std::string Quote(const std::filesystem::path& path);
+
+// Reads a regular file of at most max_size bytes; throws Error ("cannot read 'x': ...").
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path,
+                                   std::size_t max_size = std::size_t{1} << 28);
+
+// Throws Error ("cannot write 'x': ..."); the destination is then left as it was.
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace pcxkit

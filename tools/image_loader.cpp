@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "image_loader.h"
+
+#include <gif_lib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "file_io.h"
+
+namespace pcxkit {
+namespace {
+
+void CheckSize(long long width, long long height) {
+  if (width <= 0 || height <= 0) throw Error("image has no pixels");
+  if (width > kMaxSourceSide || height > kMaxSourceSide || width * height > kMaxSourcePixels)
+    throw Error("image too large (" + std::to_string(width) + "x" + std::to_string(height) + ")");
+}
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view magic) {
+  return bytes.size() >= magic.size() &&
+         std::equal(magic.begin(), magic.end(), bytes.begin(),
+                    [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+}
+
+// --- PNG, through libpng's simplified API, which reports errors without longjmp.
+
+RgbaImage DecodePng(std::span<const std::uint8_t> bytes) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  const auto fail = [&png](const char* what) {
+    const std::string message = png.message[0] ? png.message : "unknown error";
+    png_image_free(&png);
+    return Error(std::string(what) + " (" + message + ")");
+  };
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
+    throw fail("damaged PNG header");
+  try {
+    CheckSize(png.width, png.height);
+  } catch (...) {
+    png_image_free(&png);
+    throw;
+  }
+  png.format = PNG_FORMAT_RGBA;
+  RgbaImage image{static_cast<int>(png.width), static_cast<int>(png.height), {}};
+  image.rgba.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr))
+    throw fail("truncated or damaged PNG data");
+  png_image_free(&png);
+  return image;
+}
+
+// --- JPEG. libjpeg reports errors by calling error_exit, which must not return: it jumps
+// back to DecodeJpegInto, whose frame holds nothing that needs destroying.
+
+struct JpegErrors {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+  bool truncated;
+};
+
+void JpegErrorExit(j_common_ptr cinfo) {
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+void JpegMessage(j_common_ptr cinfo, int level) {
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) errors->truncated = true;
+}
+
+struct JpegState {
+  jpeg_decompress_struct cinfo;
+  JpegErrors errors;
+  std::vector<std::uint8_t> row;
+  bool too_large;
+};
+
+// Returns false on failure, with the reason in state.errors.message or state.too_large.
+bool DecodeJpegInto(std::span<const std::uint8_t> bytes, RgbaImage& image, JpegState& s) {
+  s.cinfo.err = jpeg_std_error(&s.errors.mgr);
+  s.errors.mgr.error_exit = JpegErrorExit;
+  s.errors.mgr.emit_message = JpegMessage;
+  if (setjmp(s.errors.jump)) {
+    jpeg_destroy_decompress(&s.cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&s.cinfo);
+  jpeg_mem_src(&s.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&s.cinfo, TRUE);
+  const long long w = s.cinfo.image_width, h = s.cinfo.image_height;
+  if (w <= 0 || h <= 0 || w > kMaxSourceSide || h > kMaxSourceSide || w * h > kMaxSourcePixels) {
+    s.too_large = true;
+    jpeg_destroy_decompress(&s.cinfo);
+    return false;
+  }
+  const bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
+  s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_start_decompress(&s.cinfo);
+  image.width = static_cast<int>(s.cinfo.output_width);
+  image.height = static_cast<int>(s.cinfo.output_height);
+  image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+  s.row.resize(static_cast<std::size_t>(image.width) * s.cinfo.output_components);
+  // Adobe's CMYK JPEGs store the inks inverted.
+  const bool inverted = s.cinfo.saw_Adobe_marker;
+  while (s.cinfo.output_scanline < s.cinfo.output_height) {
+    std::uint8_t* out = image.rgba.data() + std::size_t{s.cinfo.output_scanline} * image.width * 4;
+    JSAMPROW rows[] = {s.row.data()};
+    jpeg_read_scanlines(&s.cinfo, rows, 1);
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t* in = s.row.data() + x * s.cinfo.output_components;
+      if (cmyk) {
+        const int k = inverted ? in[3] : 255 - in[3];
+        for (int ch = 0; ch < 3; ++ch)
+          out[4 * x + ch] = ((inverted ? in[ch] : 255 - in[ch]) * k + 127) / 255;
+      } else {
+        std::copy_n(in, 3, out + 4 * x);
+      }
+      out[4 * x + 3] = 255;
+    }
+  }
+  jpeg_finish_decompress(&s.cinfo);
+  jpeg_destroy_decompress(&s.cinfo);
+  return true;
+}
+
+RgbaImage DecodeJpeg(std::span<const std::uint8_t> bytes) {
+  RgbaImage image;
+  JpegState state{};
+  if (!DecodeJpegInto(bytes, image, state)) {
+    if (state.too_large) CheckSize(state.cinfo.image_width, state.cinfo.image_height);
+    throw Error(std::string("damaged JPEG data (") + state.errors.message + ")");
+  }
+  if (state.errors.truncated) throw Error("truncated JPEG data");
+  return image;
+}
+
+// --- GIF: the first frame, placed on the logical screen, transparent elsewhere.
+
+struct GifSource {
+  std::span<const std::uint8_t> bytes;
+  std::size_t pos = 0;
+};
+
+int ReadGif(GifFileType* gif, GifByteType* buffer, int length) {
+  auto* source = static_cast<GifSource*>(gif->UserData);
+  const std::size_t n = std::min<std::size_t>(length, source->bytes.size() - source->pos);
+  std::memcpy(buffer, source->bytes.data() + source->pos, n);
+  source->pos += n;
+  return static_cast<int>(n);
+}
+
+RgbaImage DecodeGif(std::span<const std::uint8_t> bytes) {
+  GifSource source{bytes};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&source, ReadGif, &error);
+  if (!gif) throw Error(std::string("damaged GIF data (") + GifErrorString(error) + ")");
+  struct Closer {
+    GifFileType* gif;
+    ~Closer() { DGifCloseFile(gif, nullptr); }
+  } closer{gif};
+
+  if (gif->SWidth <= 0 || gif->SHeight <= 0) throw Error("image has no pixels");
+  CheckSize(gif->SWidth, gif->SHeight);
+  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1)
+    throw Error(std::string("truncated or damaged GIF data (") + GifErrorString(gif->Error) + ")");
+
+  const SavedImage& frame = gif->SavedImages[0];
+  const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+  if (!map) throw Error("GIF image without a colour table");
+  int transparent = NO_TRANSPARENT_COLOR;
+  GraphicsControlBlock gcb;
+  if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+
+  RgbaImage image{gif->SWidth, gif->SHeight, {}};
+  image.rgba.assign(static_cast<std::size_t>(image.width) * image.height * 4, 0);
+  const GifImageDesc& d = frame.ImageDesc;
+  for (int y = 0; y < d.Height; ++y)
+    for (int x = 0; x < d.Width; ++x) {
+      const int sx = d.Left + x, sy = d.Top + y;
+      if (sx >= image.width || sy >= image.height) continue;
+      const int index = frame.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
+      if (index == transparent) continue;
+      std::uint8_t* out = image.rgba.data() + (static_cast<std::size_t>(sy) * image.width + sx) * 4;
+      if (index < map->ColorCount) {
+        const GifColorType& c = map->Colors[index];
+        out[0] = c.Red, out[1] = c.Green, out[2] = c.Blue;
+      }
+      out[3] = 255;
+    }
+  return image;
+}
+
+}  // namespace
+
+RgbaImage DecodeImage(std::span<const std::uint8_t> bytes) {
+  if (StartsWith(bytes, "\x89PNG\r\n\x1a\n")) return DecodePng(bytes);
+  if (StartsWith(bytes, "\xFF\xD8\xFF")) return DecodeJpeg(bytes);
+  if (StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a")) return DecodeGif(bytes);
+  if (bytes.empty()) throw Error("empty file");
+  throw Error("not a PNG, JPEG or GIF image");
+}
+
+}  // namespace pcxkit

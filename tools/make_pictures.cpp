@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// make_pictures OUTDIR: writes the demos' three pictures under OUTDIR, the folder that
+// is drive C:, as OUTDIR/zips/gen3.pcx, OUTDIR/windows/s_dragon.pcx and
+// OUTDIR/qwork/vornix1.pcx.
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "file_io.h"
+#include "pcx_writer.h"
+#include "pictures.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 || argv[1][0] == '-') {
+    std::cerr << "usage: make_pictures OUTDIR\n";
+    return 64;
+  }
+  const std::filesystem::path root = argv[1];
+  try {
+    for (const pcxkit::PictureSlot& slot : pcxkit::PictureSlots()) {
+      const std::filesystem::path folder = root / slot.folder;
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      if (ec) throw pcxkit::Error("cannot create " + pcxkit::Quote(folder) + ": " + ec.message());
+      pcxkit::WriteFileAtomically(folder / slot.file, pcxkit::EncodePcx(slot.make()));
+    }
+  } catch (const pcxkit::Error& e) {
+    std::cerr << "make_pictures: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pcx_reader.h"
+
+#include <algorithm>
+
+namespace pcxkit {
+namespace {
+
+int Get16(std::span<const std::uint8_t> f, int offset) {
+  return f[offset] | (f[offset + 1] << 8);
+}
+
+void Say(std::string* problem, std::string text) {
+  if (problem) *problem = std::move(text);
+}
+
+}  // namespace
+
+std::optional<PcxHeader> ParseHeader(std::span<const std::uint8_t> file) {
+  if (file.size() < kHeaderSize) return std::nullopt;
+  PcxHeader h;
+  h.manufacturer = file[0];
+  h.version = file[1];
+  h.encoding = file[2];
+  h.bits_per_pixel = file[3];
+  h.xmin = Get16(file, 4);
+  h.ymin = Get16(file, 6);
+  h.xmax = Get16(file, 8);
+  h.ymax = Get16(file, 10);
+  h.hdpi = Get16(file, 12);
+  h.vdpi = Get16(file, 14);
+  h.planes = file[65];
+  h.bytes_per_line = Get16(file, 66);
+  h.palette_type = Get16(file, 68);
+  return h;
+}
+
+std::optional<IndexedImage> DecodePcx(std::span<const std::uint8_t> file, std::string* problem) {
+  const auto h = ParseHeader(file);
+  if (!h) return Say(problem, "shorter than a PCX header"), std::nullopt;
+  if (h->manufacturer != 10 || h->encoding != 1)
+    return Say(problem, "not a run-length encoded PCX file"), std::nullopt;
+  if (h->bits_per_pixel != 8 || h->planes != 1)
+    return Say(problem, "not one plane of 8 bits per pixel"), std::nullopt;
+  if (h->width() != kWidth || h->height() != kHeight)
+    return Say(problem, "not 320x200 pixels"), std::nullopt;
+  if (h->bytes_per_line < kWidth)
+    return Say(problem, "fewer than 320 bytes per line"), std::nullopt;
+  if (file.size() < kHeaderSize + 1 + kPaletteSize || file[file.size() - 769] != kPaletteMarker)
+    return Say(problem, "no 256-colour palette at the end"), std::nullopt;
+
+  IndexedImage image;
+  const std::size_t end = file.size() - 1 - kPaletteSize;
+  const std::size_t line_bytes = static_cast<std::size_t>(h->bytes_per_line);
+  const std::size_t total = line_bytes * kHeight;
+  std::size_t pos = kHeaderSize;
+  std::size_t out = 0;  // position in the stream of lines, padding included
+  while (out < total) {
+    if (pos >= end) return Say(problem, "pixel data ends early"), std::nullopt;
+    std::uint8_t value = file[pos++];
+    std::size_t count = 1;
+    if (value >= 0xC0) {
+      count = value & 0x3F;
+      if (pos >= end) return Say(problem, "pixel data ends early"), std::nullopt;
+      value = file[pos++];
+    }
+    for (; count > 0 && out < total; --count, ++out) {
+      const std::size_t x = out % line_bytes;
+      if (x < static_cast<std::size_t>(kWidth)) image.pixels[out / line_bytes * kWidth + x] = value;
+    }
+  }
+  std::copy_n(file.end() - kPaletteSize, kPaletteSize, image.palette.begin());
+  return image;
+}
+
+DemoView ViewAsDemos(std::span<const std::uint8_t> file) {
+  DemoView view;
+  // A packet starts only while its first byte lies before the last 768 bytes.
+  const long long limit =
+      static_cast<long long>(file.size()) - static_cast<long long>(kPaletteSize);
+  long long pos = static_cast<long long>(kHeaderSize);
+  while (pos < limit && view.decoded < kPixelCount) {
+    std::uint8_t value = file[pos++];
+    int count = 1;
+    if (value >= 0xC0) {
+      count = value & 0x3F;
+      value = file[pos++];  // at most the first palette byte
+      if (count == 0) ++view.empty_packets;
+    }
+    const std::size_t fits = std::min<std::size_t>(count, kPixelCount - view.decoded);
+    std::fill_n(view.surface.begin() + view.decoded, fits, value);
+    view.decoded += fits;
+    view.dropped += count - fits;
+  }
+  if (pos < limit) view.unread = static_cast<std::size_t>(limit - pos);
+  if (file.size() >= kPaletteSize) {
+    view.palette_read = true;
+    for (std::size_t i = 0; i < kPaletteSize; ++i)
+      view.palette6[i] = file[file.size() - kPaletteSize + i] >> 2;
+  }
+  return view;
+}
+
+}  // namespace pcxkit

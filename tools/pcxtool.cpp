@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// pcxtool: turns a PNG, JPEG or GIF into a PCX picture the demos show, installs it where
+// a demo looks for it, and describes PCX files. See Usage() below.
+#include <filesystem>
+#include <iostream>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "convert.h"
+#include "file_io.h"
+#include "image_loader.h"
+#include "install_path.h"
+#include "pcx_info.h"
+#include "pictures.h"
+
+#ifndef PCXTOOL_DEFAULT_DRIVE
+#define PCXTOOL_DEFAULT_DRIVE "dosroot/C"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using pcxkit::Error;
+using pcxkit::Quote;
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 64;
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+void Usage(std::ostream& out) {
+  out << R"(Usage:
+  pcxtool convert INPUT OUTPUT.pcx [--fit|--fill|--stretch] [--no-dither]
+  pcxtool install INPUT stretch1|stretch2|stretch3 [--drive DIR]
+                  [--fit|--fill|--stretch] [--no-dither]
+  pcxtool info FILE.pcx
+  pcxtool --help
+
+Makes 320x200 256-colour PCX pictures for the demos stretch1, stretch2, stretch3.
+
+  convert   reads a PNG, JPEG or GIF picture (the first frame of a GIF) and writes
+            it as a PCX file that the demos show whole: at most 65535 bytes.
+  install   converts in the same way and puts the picture where a demo loads it:
+              stretch1  C:\zips\gen3.pcx
+              stretch2  C:\windows\s_dragon.pcx
+              stretch3  C:\qwork\vornix1.pcx
+            creating the folder if needed. Drive C: is the folder DIR, by default
+            )"
+      << PCXTOOL_DEFAULT_DRIVE << R"(
+  info      describes a PCX file: its header, whether it is a well-formed 320x200
+            256-colour picture, and what the demos will show of it.
+
+The demos show their 320x200 screen at 4:3, so each pixel is 1.2 times as high
+as it is wide. A picture keeps its own shape on that screen:
+  --fit        all of the picture, with black bars where its shape is not 4:3
+               (the default)
+  --fill       the whole screen, the picture cropped to 4:3 around its centre
+  --stretch    all of the picture over the whole screen, its shape not kept;
+               right for pictures already made for a 320x200 screen
+  --no-dither  map colours without dithering (dithering is on by default)
+  --drive DIR  the folder that is drive C: (install only)
+
+Colours are reduced to 256 with libimagequant. When a dithered picture would not
+fit in 65535 bytes, pcxtool tries less dithering, then fewer colours, and says
+so. The output is written to a temporary file in its folder and renamed, so no
+partial file is ever left behind.
+
+Exit status: 0 on success, 1 on failure, 64 on a usage error.
+)";
+}
+
+struct Args {
+  std::string command;
+  std::vector<std::string> positional;
+  pcxkit::ConvertOptions convert;
+  std::optional<std::string> drive;
+  bool fit_given = false;
+  bool dither_given = false;
+};
+
+Args Parse(int argc, char** argv) {
+  Args args;
+  if (argc < 2) throw UsageError("no command given");
+  args.command = argv[1];
+  if (args.command != "convert" && args.command != "install" && args.command != "info")
+    throw UsageError("unknown command " + Quote(args.command));
+  bool options_done = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (options_done || a.empty() || a[0] != '-' || a == "-") {
+      args.positional.emplace_back(a);
+    } else if (a == "--") {
+      options_done = true;
+    } else if (a == "--fit" || a == "--fill" || a == "--stretch") {
+      if (args.fit_given) throw UsageError("choose one of --fit, --fill and --stretch");
+      args.fit_given = true;
+      args.convert.fit = a == "--fit"    ? pcxkit::FitMode::kFit
+                         : a == "--fill" ? pcxkit::FitMode::kFill
+                                         : pcxkit::FitMode::kStretch;
+    } else if (a == "--no-dither") {
+      args.dither_given = true;
+      args.convert.dither = false;
+    } else if (a == "--drive" || a.starts_with("--drive=")) {
+      if (a == "--drive") {
+        if (++i >= argc) throw UsageError("--drive needs a folder");
+        args.drive = argv[i];
+      } else {
+        args.drive = std::string(a.substr(8));
+      }
+      if (args.drive->empty()) throw UsageError("--drive needs a folder");
+    } else {
+      throw UsageError("unknown option " + Quote(std::string(a)));
+    }
+  }
+  const std::size_t wanted = args.command == "info" ? 1 : 2;
+  if (args.positional.size() != wanted) {
+    throw UsageError(args.command == "convert"   ? "convert needs INPUT and OUTPUT"
+                     : args.command == "install" ? "install needs INPUT and a program name"
+                                                 : "info needs one FILE");
+  }
+  if (args.drive && args.command != "install") throw UsageError("--drive is for install only");
+  if (args.command == "info" && (args.fit_given || args.dither_given))
+    throw UsageError("info takes no conversion options");
+  return args;
+}
+
+pcxkit::Converted ConvertFile(const fs::path& input, const pcxkit::ConvertOptions& options) {
+  const auto bytes = pcxkit::ReadFile(input);
+  pcxkit::RgbaImage source;
+  try {
+    source = pcxkit::DecodeImage(bytes);
+  } catch (const Error& e) {
+    throw Error("cannot read " + Quote(input) + ": " + e.what());
+  }
+  return pcxkit::ConvertForDemos(source, options);
+}
+
+void RefuseToOverwrite(const fs::path& input, const fs::path& output) {
+  std::error_code ec;
+  if (fs::equivalent(input, output, ec))
+    throw Error("will not overwrite the input " + Quote(input));
+}
+
+void Write(const fs::path& output, const pcxkit::Converted& result) {
+  pcxkit::WriteFileAtomically(output, result.pcx);
+  for (const std::string& note : result.notes) std::cerr << "pcxtool: " << note << "\n";
+}
+
+int Run(const Args& args) {
+  if (args.command == "info") {
+    const fs::path file = args.positional[0];
+    const auto bytes = pcxkit::ReadFile(file);
+    std::cout << "file: " << Quote(file) << "\n" << pcxkit::DescribePcx(bytes);
+    return 0;
+  }
+  const fs::path input = args.positional[0];
+  if (args.command == "convert") {
+    const fs::path output = args.positional[1];
+    RefuseToOverwrite(input, output);
+    const pcxkit::Converted result = ConvertFile(input, args.convert);
+    Write(output, result);
+    std::cout << "wrote " << Quote(output) << ": " << result.pcx.size() << " bytes, "
+              << result.colours << " colours\n";
+    return 0;
+  }
+  const pcxkit::PictureSlot* slot = pcxkit::FindSlot(args.positional[1]);
+  if (!slot)
+    throw UsageError("unknown program " + Quote(args.positional[1]) +
+                     " (stretch1, stretch2 or stretch3)");
+  const fs::path drive = args.drive ? fs::path(*args.drive) : fs::path(PCXTOOL_DEFAULT_DRIVE);
+  const pcxkit::Converted result = ConvertFile(input, args.convert);
+  const fs::path output = pcxkit::PrepareInstallPath(drive, *slot);
+  RefuseToOverwrite(input, output);
+  Write(output, result);
+  std::cout << "installed " << Quote(output) << " as " << slot->dos_path << " for " << slot->program
+            << ": " << result.pcx.size() << " bytes, " << result.colours << " colours\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h" ||
+                    std::string_view(argv[1]) == "help")) {
+    Usage(std::cout);
+    return 0;
+  }
+  try {
+    return Run(Parse(argc, argv));
+  } catch (const UsageError& e) {
+    std::cerr << "pcxtool: " << e.what() << " (see 'pcxtool --help')\n";
+    return kUsage;
+  } catch (const Error& e) {
+    std::cerr << "pcxtool: " << e.what() << "\n";
+    return kFailure;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "pcxtool: out of memory\n";
+    return kFailure;
+  } catch (const std::exception& e) {
+    std::cerr << "pcxtool: " << e.what() << "\n";
+    return kFailure;
+  }
+}

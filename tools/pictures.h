@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The three pictures the demos load, made from code, and where each program finds its
+// picture on drive C:.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "pcx_image.h"
+
+namespace pcxkit {
+
+IndexedImage MakeTestCard();         // gen3.pcx: a test card for the halvings
+IndexedImage MakeDragonLandscape();  // s_dragon.pcx: a dragon curve over a landscape
+IndexedImage MakePlanet();           // vornix1.pcx: a ringed planet in a starfield
+
+struct PictureSlot {
+  std::string_view program;   // "stretch1"
+  std::string_view dos_path;  // "C:\zips\gen3.pcx"
+  std::string_view folder;    // "zips", under drive C:'s folder
+  std::string_view file;      // "gen3.pcx"
+  IndexedImage (*make)();
+};
+
+std::span<const PictureSlot> PictureSlots();
+
+// Nothing when program is not one of the demos.
+const PictureSlot* FindSlot(std::string_view program);
+
+}  // namespace pcxkit
