@@ -130,9 +130,9 @@ TEST(Endings, TheShippedPicturesLoad) {
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);
     TempDir capture;
-    const RunResult run =
-        RunProgram(p.name, {"--video", "headless", "--keys", "enter +3 space +3 space +3 space"},
-                   capture.path() / "f");
+    const RunResult run = RunProgram(
+        p.name, {"--video", "headless", "--keys", "enter +3 space +3 space +3 space +3 space"},
+        capture.path() / "f");
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     ASSERT_GE(run.frames.size(), 3u);
     EXPECT_EQ(run.out.find("PCX Not Found"), std::string::npos);
