@@ -15,6 +15,8 @@ void Heap::Reset(uint32_t bytes) {
 }
 
 std::optional<uint32_t> Heap::Allocate(uint32_t size) {
+  // Larger than the whole heap never fits (and would wrap when rounded).
+  if (size > end_ - org_) return std::nullopt;
   const uint32_t need = Rounded(size);
   for (auto it = free_.begin(); it != free_.end(); ++it) {
     if (it->second < need) continue;
