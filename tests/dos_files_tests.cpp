@@ -1,0 +1,184 @@
+// DOS paths looked up under a host folder, the result codes of an open, and
+// the language's file calls with their run-time errors.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/dos_files.h"
+#include "tests/machine_fixture.h"
+#include "tests/support/images.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DosFiles;
+using unit::ExitCode;
+
+class DosFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Write("Zips/Gen3.PCX", "gen3");
+    Write("Zips/two.bin", "01234567");
+    Write("Case/abc.txt", "lower");
+    Write("Case/ABC.TXT", "upper");
+    Write("top.bin", "top");
+    fs::create_directories(drive_.path() / "empty/inner");
+    platform::MachineConfig config;
+    config.drives['C'] = drive_.path();
+    unit::FreshMachine(host_, config);
+  }
+
+  void Write(const std::string& path, const std::string& text) {
+    testing_support::WriteBytes(drive_.path() / path, {text.begin(), text.end()});
+  }
+  static DosFiles& Files() { return platform::TheMachine().files; }
+
+  // The contents of the file a DOS path names, or its result code.
+  std::string Contents(std::string_view dos_path) {
+    fs::path host;
+    if (uint16_t result = Files().Resolve(dos_path, host)) return "error " + std::to_string(result);
+    return testing_support::ReadFile(host);
+  }
+
+  testing_support::TempDir drive_;
+  unit::RecordingHost host_;
+};
+
+TEST_F(DosFilesTest, PathsAreLookedUpUnderTheDrivesFolder) {
+  struct Case {
+    std::string path;
+    const char* outcome;  // the file's contents or "error N"
+  };
+  const Case cases[] = {
+      {"C:\\zips\\gen3.pcx", "gen3"},
+      {"C:\\ZIPS\\GEN3.PCX", "gen3"},
+      {"c:\\Zips\\Gen3.PCX", "gen3"},
+      {"C:/zips/gen3.pcx", "gen3"},
+      {"C:\\zips/gen3.pcx", "gen3"},
+      {"zips\\gen3.pcx", "gen3"},
+      {"\\zips\\gen3.pcx", "gen3"},
+      {"C:zips\\gen3.pcx", "gen3"},
+      {"C:\\case\\abc.txt", "lower"},  // an exact match wins
+      {"C:\\case\\ABC.TXT", "upper"},
+      {"C:\\zips\\..\\top.bin", "top"},
+      {"C:\\zips\\.\\two.bin", "01234567"},
+      {"C:\\zips\\nothing.pcx", "error 2"},
+      {"C:\\nowhere\\gen3.pcx", "error 3"},
+      {"C:\\empty\\inner\\nothing\\x", "error 3"},
+      {"C:\\top.bin\\x", "error 3"},  // a file as a folder
+      {"C:\\zips", "error 5"},        // a folder as a file
+      {"C:\\empty\\INNER", "error 5"},
+      {"C:\\..\\x", "error 3"},  // never above the root
+      {"C:\\zips\\..\\..\\x", "error 3"},
+      {"..\\" + std::string(drive_.path().filename()) + "\\top.bin", "error 3"},
+      {"D:\\zips\\gen3.pcx", "error 3"},  // a drive that is not mapped
+  };
+  for (const Case& c : cases) EXPECT_EQ(Contents(c.path), c.outcome) << c.path;
+}
+
+TEST_F(DosFilesTest, AnOpenReportsItsOutcome) {
+  int handle = -1;
+  EXPECT_EQ(Files().Open("C:\\zips\\gen3.pcx", handle), 0);
+  EXPECT_EQ(Files().Close(handle), 0);
+  EXPECT_EQ(Files().Open("C:\\zips\\nothing", handle), 2);
+  EXPECT_EQ(Files().Open("C:\\nowhere\\x", handle), 3);
+  EXPECT_EQ(Files().Open("C:\\zips", handle), 5);
+  EXPECT_EQ(Files().open_count(), 0);
+
+  // Root reads any file, so an unreadable one needs another user.
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod((drive_.path() / "top.bin").c_str(), 0), 0);
+    EXPECT_EQ(Files().Open("C:\\top.bin", handle), 5);
+  }
+}
+
+TEST_F(DosFilesTest, FifteenHandlesAndNoMore) {
+  std::vector<int> handles;
+  for (int i = 0; i < DosFiles::kHandles; ++i) {
+    int handle = -1;
+    ASSERT_EQ(Files().Open("C:\\zips\\two.bin", handle), 0) << i;
+    handles.push_back(handle);
+  }
+  int handle = -1;
+  EXPECT_EQ(Files().Open("C:\\zips\\two.bin", handle), 4);
+  EXPECT_EQ(Files().Close(handles[7]), 0);
+  EXPECT_EQ(Files().Open("C:\\zips\\two.bin", handle), 0);
+  EXPECT_EQ(handle, handles[7]);
+}
+
+TEST_F(DosFilesTest, TheLanguagesFileCalls) {
+  platform::File f;
+  platform::Assign(f, "C:\\zips\\two.bin");
+  ASSERT_EQ(platform::TryReset(f, 1), 0);
+  EXPECT_EQ(platform::FileSize(f), 8);
+  char block[8];
+  platform::BlockRead(f, block, 8);
+  EXPECT_EQ(std::string(block, 8), "01234567");
+  uint8_t byte = 0;
+  for (int32_t position : {7, 0, 3}) {
+    platform::Seek(f, position);
+    platform::Read(f, byte);
+    EXPECT_EQ(byte, '0' + position);
+  }
+  platform::Close(f);
+  EXPECT_EQ(platform::TheMachine().files.open_count(), 0);
+
+  // Reset ends the program where TryReset reports.
+  platform::File missing;
+  platform::Assign(missing, "C:\\zips\\nothing");
+  EXPECT_EQ(platform::TryReset(missing, 1), 2);
+  EXPECT_EQ(ExitCode([&] { platform::Reset(missing, 1); }), 2);
+}
+
+TEST_F(DosFilesTest, AShortReadIsRunTimeError100) {
+  struct Case {
+    const char* what;
+    int32_t position;
+    uint32_t count;
+  };
+  const Case cases[] = {
+      {"a block longer than the file", 0, 9},
+      {"a block past the middle", 5, 4},
+      {"a byte at the end", 8, 1},
+      {"a byte before the start", -1, 1},
+      {"a byte far before the start", -768, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.lines.clear();
+    platform::File f;
+    platform::Assign(f, "C:\\zips\\two.bin");
+    platform::Reset(f, 1);
+    char block[16];
+    EXPECT_EQ(ExitCode([&] {
+                platform::Seek(f, c.position);
+                platform::BlockRead(f, block, c.count);
+              }),
+              100);
+    ASSERT_EQ(host_.lines.size(), 1u);
+    EXPECT_TRUE(unit::IsRunErrorLine(host_.lines[0], 100)) << host_.lines[0];
+    platform::Close(f);
+  }
+}
+
+TEST_F(DosFilesTest, NothingIsWritten) {
+  const auto before = fs::last_write_time(drive_.path() / "Zips/two.bin");
+  platform::File f;
+  platform::Assign(f, "C:\\zips\\two.bin");
+  platform::Reset(f, 1);
+  char block[8];
+  platform::BlockRead(f, block, 8);
+  platform::Close(f);
+  EXPECT_EQ(testing_support::ReadFile(drive_.path() / "Zips/two.bin"), "01234567");
+  EXPECT_EQ(fs::last_write_time(drive_.path() / "Zips/two.bin"), before);
+  EXPECT_FALSE(fs::exists(drive_.path() / "Zips/nothing"));
+  platform::File missing;
+  platform::Assign(missing, "C:\\zips\\nothing");
+  platform::TryReset(missing, 1);
+  EXPECT_FALSE(fs::exists(drive_.path() / "Zips/nothing"));
+}
+
+}  // namespace

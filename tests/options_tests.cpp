@@ -1,0 +1,168 @@
+// The host options: defaults, every option's good and bad values, and the
+// usage errors, each naming what was wrong.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/heap.h"
+#include "platform/host/options.h"
+#include "tests/support/images.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::host::HostOptions;
+using platform::host::ParseHostOptions;
+using platform::host::UsageError;
+using platform::host::Video;
+
+const fs::path kDefaultC = "/default/C";
+
+std::variant<HostOptions, UsageError> Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "stretch1");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return ParseHostOptions(static_cast<int>(argv.size()), argv.data(), kDefaultC);
+}
+
+class OptionsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::WriteBytes(dir_.path() / "a-file", {1});
+    fs::create_directories(dir_.path() / "d");
+  }
+  std::string Dir() const { return (dir_.path() / "d").string(); }
+
+  testing_support::TempDir dir_;
+};
+
+TEST_F(OptionsTest, Defaults) {
+  const auto parsed = Parse({});
+  ASSERT_TRUE(std::holds_alternative<HostOptions>(parsed));
+  const HostOptions& o = std::get<HostOptions>(parsed);
+  EXPECT_EQ(o.video, Video::kDefault);
+  EXPECT_EQ(o.drives, (std::map<char, fs::path>{{'C', kDefaultC}}));
+  EXPECT_FALSE(o.keys);
+  EXPECT_FALSE(o.capture_dir);
+  EXPECT_FALSE(o.record_gif);
+  EXPECT_EQ(o.fps, 70);
+  EXPECT_EQ(o.heap_bytes, platform::Heap::kMaxBytes);
+  EXPECT_EQ(o.scale, 0);
+  EXPECT_FALSE(o.fullscreen);
+  EXPECT_FALSE(o.no_aspect);
+  EXPECT_FALSE(o.help);
+}
+
+TEST_F(OptionsTest, GoodValues) {
+  struct Case {
+    std::vector<std::string> args;
+    std::function<bool(const HostOptions&)> check;
+  };
+  const std::string d = Dir();
+  const Case cases[] = {
+      {{"--video", "window"}, [](auto& o) { return o.video == Video::kWindow; }},
+      {{"--video", "headless"}, [](auto& o) { return o.video == Video::kHeadless; }},
+      {{"--video=terminal"}, [](auto& o) { return o.video == Video::kTerminal; }},
+      {{"--video", "window", "--video", "headless"},
+       [](auto& o) { return o.video == Video::kHeadless; }},
+      {{"--drive", "C=" + d},
+       [&](auto& o) {
+         return o.drives == std::map<char, fs::path>{{'C', d}};
+       }},
+      {{"--drive=c=" + d},
+       [&](auto& o) {
+         return o.drives == std::map<char, fs::path>{{'C', d}};
+       }},
+      {{"--drive", "d=" + d},
+       [&](auto& o) {
+         return o.drives == std::map<char, fs::path>{{'C', kDefaultC}, {'D', d}};
+       }},
+      {{"--drive", "Z=" + d, "--drive", "C=" + d},
+       [&](auto& o) {
+         return o.drives == std::map<char, fs::path>{{'C', d}, {'Z', d}};
+       }},
+      {{"--keys", "enter +30 space"}, [](auto& o) { return o.keys == "enter +30 space"; }},
+      {{"--keys="}, [](auto& o) { return o.keys == ""; }},
+      {{"--keys=f1 +5ms ctrl-break"}, [](auto& o) { return o.keys == "f1 +5ms ctrl-break"; }},
+      {{"--capture", "out"}, [](auto& o) { return o.capture_dir == fs::path("out"); }},
+      {{"--record=run.gif"}, [](auto& o) { return o.record_gif == fs::path("run.gif"); }},
+      {{"--fps", "0"}, [](auto& o) { return o.fps == 0; }},
+      {{"--fps=1000"}, [](auto& o) { return o.fps == 1000; }},
+      {{"--heap", "0"}, [](auto& o) { return o.heap_bytes == 0; }},
+      {{"--heap", "64000"}, [](auto& o) { return o.heap_bytes == 64000; }},
+      {{"--heap", std::to_string(platform::Heap::kMaxBytes)},
+       [](auto& o) { return o.heap_bytes == platform::Heap::kMaxBytes; }},
+      {{"--scale", "1"}, [](auto& o) { return o.scale == 1; }},
+      {{"--scale=16"}, [](auto& o) { return o.scale == 16; }},
+      {{"--fullscreen"}, [](auto& o) { return o.fullscreen; }},
+      {{"--no-aspect"}, [](auto& o) { return o.no_aspect; }},
+      {{"--help"}, [](auto& o) { return o.help; }},
+  };
+  for (const Case& c : cases) {
+    const std::string line = testing::PrintToString(c.args);
+    const auto parsed = Parse(c.args);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+      ADD_FAILURE() << line << ": " << error->message;
+      continue;
+    }
+    EXPECT_TRUE(c.check(std::get<HostOptions>(parsed))) << line;
+  }
+}
+
+TEST_F(OptionsTest, BadValuesAreUsageErrorsNamingTheOption) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // what the message must name
+  };
+  const std::string file = (dir_.path() / "a-file").string();
+  const Case cases[] = {
+      {{"--video", "vga"}, "--video"},
+      {{"--video="}, "--video"},
+      {{"--video"}, "--video"},  // no value at all
+      {{"--drive", "C"}, "--drive"},
+      {{"--drive", "C="}, "--drive"},
+      {{"--drive", "1=" + Dir()}, "--drive"},
+      {{"--drive", "CD=" + Dir()}, "--drive"},
+      {{"--drive", "C=" + file}, "--drive"},
+      {{"--drive", "C=" + Dir() + "/missing"}, "--drive"},
+      {{"--keys", "enter f11"}, "f11"},
+      {{"--keys", "+x"}, "+x"},
+      {{"--keys=+5s"}, "+5s"},
+      {{"--keys", "Enter"}, "Enter"},
+      {{"--capture", ""}, "--capture"},
+      {{"--record="}, "--record"},
+      {{"--fps", "-1"}, "--fps"},
+      {{"--fps", "1001"}, "--fps"},
+      {{"--fps", "7x"}, "--fps"},
+      {{"--fps", ""}, "--fps"},
+      {{"--heap", std::to_string(platform::Heap::kMaxBytes + 1)}, "--heap"},
+      {{"--heap", "-8"}, "--heap"},
+      {{"--heap", "4294967296"}, "--heap"},
+      {{"--scale", "0"}, "--scale"},
+      {{"--scale", "17"}, "--scale"},
+      {{"--fullscreen=yes"}, "--fullscreen"},
+      {{"--help=1"}, "--help"},
+      {{"--headless"}, "--headless"},  // unknown options
+      {{"-v"}, "-v"},
+      {{"--"}, "--"},
+      {{"picture.pcx"}, "picture.pcx"},
+      {{"--video", "headless", "--keys", "enter", "--frobnicate=3"}, "--frobnicate"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = testing::PrintToString(c.args);
+    const auto parsed = Parse(c.args);
+    const auto* error = std::get_if<UsageError>(&parsed);
+    if (!error) {
+      ADD_FAILURE() << line << " was accepted";
+      continue;
+    }
+    EXPECT_NE(error->message.find(c.named), std::string::npos) << line << ": " << error->message;
+    EXPECT_EQ(error->message.find('\n'), std::string::npos) << line << ": " << error->message;
+  }
+}
+
+}  // namespace
