@@ -139,6 +139,9 @@ class GifRecorder : public FrameSink {
 };
 
 void GifRecorder::Open() {
+  std::error_code ec;
+  if (fs::is_directory(path_, ec))
+    throw HostError("cannot write '" + path_.string() + "': a folder");
   // A private temporary file beside the target, renamed over it at the end,
   // so that a failed run leaves no partial recording.
   std::string pattern =
