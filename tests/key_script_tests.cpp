@@ -137,17 +137,21 @@ TEST(KeyScript, ANewFrameAdvancesTheClockBeforeTheScriptGoesOn) {
 }
 
 TEST(KeyScript, AReadWithAnEmptyBufferEndsThePendingWait) {
+  // A count wait ends at once and the clock does not jump; during a time
+  // wait the program sits idle until its end, as at a real keyboard.
   struct Case {
     const char* script;
     int tests_before_read;
+    uint64_t clock_ms_after;
   };
-  const Case cases[] = {{"+1000 a", 0}, {"+1000ms a", 0}, {"+5 +1000ms +7 a", 0}, {"+9 a", 4}};
+  const Case cases[] = {
+      {"+1000 a", 0, 0}, {"+1000ms a", 0, 1000}, {"+5 +1000ms +7 a", 0, 1000}, {"+9 a", 4, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     HeadlessRun run(c.script);
     for (int i = 0; i < c.tests_before_read; ++i) EXPECT_FALSE(KeyPressed());
     EXPECT_EQ(ReadKey(), 'a');
-    EXPECT_EQ(run.clock.NowMs(), 0u);  // the clock does not jump
+    EXPECT_EQ(run.clock.NowMs(), c.clock_ms_after);
   }
   // The read then counts for the wait after the key.
   HeadlessRun run("+1000 a +2 b");

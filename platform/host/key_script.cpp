@@ -96,6 +96,11 @@ bool KeyScript::EndPendingWait(uint64_t ticks) {
   return true;
 }
 
+std::optional<uint64_t> KeyScript::PendingTimeWaitEnd(uint64_t ticks_per_ms) const {
+  if (used_up() || items_[next_].kind != Item::Kind::kWaitMs) return std::nullopt;
+  return began_ticks_ + items_[next_].value * ticks_per_ms;
+}
+
 void KeyScript::Count() {
   if (!used_up()) ++counted_;
 }

@@ -34,6 +34,8 @@ class KeyScript {
   void Advance(Keyboard& keyboard, uint64_t ticks, uint64_t ticks_per_ms);
   // Ends a pending wait at once (a key read found nothing). False if none.
   bool EndPendingWait(uint64_t ticks);
+  // The clock at which a pending +Nms wait is done, if one is pending.
+  std::optional<uint64_t> PendingTimeWaitEnd(uint64_t ticks_per_ms) const;
   // One keyboard test or read of the program, for the pending wait.
   void Count();
 

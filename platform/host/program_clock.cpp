@@ -14,6 +14,10 @@ void ProgramClock::AdvanceMs(uint64_t ms) {
   if (!real_time_) virtual_ticks_ += ms * per_ms_;
 }
 
+void ProgramClock::AdvanceTicks(uint64_t ticks) {
+  if (!real_time_) virtual_ticks_ += ticks;
+}
+
 void ProgramClock::AdvanceRefresh() {
   if (!real_time_ && fps_ > 0) virtual_ticks_ += 1000;
 }

@@ -27,6 +27,7 @@ class ProgramClock {
   bool real_time() const { return real_time_; }
 
   void AdvanceMs(uint64_t ms);
+  void AdvanceTicks(uint64_t ticks);
   void AdvanceRefresh();
 
  private:

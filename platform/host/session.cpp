@@ -41,7 +41,9 @@ void Session::BeforeKeyboard(KeyCall call) {
 
   if (call == KeyCall::kRead) {
     while (!keyboard.KeyWaiting()) {
-      if (script_ && script_->EndPendingWait(clock_.ticks())) {
+      if (WaitOutScriptTime()) {
+        AdvanceScript();
+      } else if (script_ && script_->EndPendingWait(clock_.ticks())) {
         AdvanceScript();
       } else if (backend_.has_keyboard()) {
         backend_.WaitForInput(keyboard);
@@ -55,6 +57,26 @@ void Session::BeforeKeyboard(KeyCall call) {
     if (++tests_after_script_ == kTestsAfterScript) ScriptEnded();
   }
   if (script_) script_->Count();
+}
+
+// A key read with nothing waiting while the script waits for time: the
+// program sits idle until then, as at a real keyboard, so that a recording
+// holds the screen. True if it waited.
+bool Session::WaitOutScriptTime() {
+  if (!script_) return false;
+  const auto end = script_->PendingTimeWaitEnd(clock_.ticks_per_ms());
+  if (!end) return false;
+  const uint64_t now = clock_.ticks();
+  if (*end > now) {
+    if (clock_.real_time()) {
+      const uint64_t ms = (*end - now + clock_.ticks_per_ms() - 1) / clock_.ticks_per_ms();
+      backend_.Sleep(static_cast<uint32_t>(ms), TheMachine().keyboard);
+      HonourInterrupt();
+    } else {
+      clock_.AdvanceTicks(*end - now);
+    }
+  }
+  return true;
 }
 
 void Session::Delay(uint32_t ms) {

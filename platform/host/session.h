@@ -35,6 +35,7 @@ class Session : public Host {
  private:
   [[noreturn]] void ScriptEnded();
   void AdvanceScript();
+  bool WaitOutScriptTime();
 
   Backend& backend_;
   ProgramClock& clock_;
