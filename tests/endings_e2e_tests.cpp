@@ -142,7 +142,7 @@ TEST(Endings, TheShippedPicturesLoad) {
 TEST(Endings, AScriptThatRunsOutEndsTheRunWith124) {
   TempDir capture;
   const RunResult run =
-      RunProgram("stretch2", {"--video", "headless", "--keys", "enter"}, capture.path() / "f");
+      RunProgram("stretch1", {"--video", "headless", "--keys", "enter"}, capture.path() / "f");
   EXPECT_EQ(run.exit_code, 124);
   EXPECT_EQ(run.err, "keyboard script ended\n");
 }
