@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host/capture.h"
+#include "platform/host/console_font.h"
 #include "platform/host/gif_recorder.h"
 #include "platform/host/host_error.h"
 #include "platform/host/interrupt.h"
@@ -77,6 +78,12 @@ int RunHosted(int argc, const char* const* argv, const char* name, const Program
   } catch (const HostError& e) {
     std::fprintf(stderr, "%s: %s\n", name, e.what());
     return 73;
+  }
+  if (options.record_gif || backend->has_keyboard()) {
+    // Text is drawn with the console font: say so once when it had to fall back.
+    std::string why;
+    TheConsoleFont(&why);
+    if (!why.empty()) std::fprintf(stderr, "%s: %s\n", name, why.c_str());
   }
   for (auto& sink : sinks) recorder.AddSink(sink.get());
   recorder.AddSink(backend.get());
