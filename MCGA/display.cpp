@@ -32,15 +32,14 @@ void Gmode() {
 
 void Clscr(uint8_t Col) {
   // Every caller passes 0; another value fills the buffer with that colour.
-  const uint32_t fill = Col * 0x01010101u;
-  uint8_t* buffer = Surface(VirAddr);
-  for (uint16_t i = 0; i < kDwords; ++i) std::memcpy(buffer + 4 * i, &fill, 4);
+  // 16000 32-bit stores in ascending order: what one fill of 64000 bytes does.
+  std::memset(Surface(VirAddr), Col, 4 * kDwords);
 }
 
 void Flip() {
-  const uint8_t* from = Surface(VirAddr);
-  uint8_t* to = Surface(VGA);
-  for (uint16_t i = 0; i < kDwords; ++i) std::memcpy(to + 4 * i, from + 4 * i, 4);
+  // 16000 32-bit transfers in ascending order; the two surfaces never
+  // overlap, so one copy of 64000 bytes is the same.
+  std::memcpy(Surface(VGA), Surface(VirAddr), 4 * kDwords);
 }
 
 void PutPixel(int16_t X, int16_t Y, uint8_t Col, uint16_t Where) {

@@ -291,7 +291,8 @@ void DrawScaledReference(uint16_t XScale, uint16_t YScale, uint16_t XStep, uint1
   for (int Y = 1; Y <= YScale; ++Y) {
     for (int X = 1; X <= XScale; ++X) {
       PutPixel(static_cast<int16_t>(X + MidX), static_cast<int16_t>(Y + MidY),
-               GetTexel(static_cast<uint16_t>(XStep * X), static_cast<uint16_t>(YStep * Y)),
+               GetTexel(static_cast<uint16_t>(XStep * static_cast<unsigned>(X)),
+                        static_cast<uint16_t>(YStep * static_cast<unsigned>(Y))),
                VirAddr);
     }
   }
