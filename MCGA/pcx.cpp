@@ -39,6 +39,8 @@ void DecodePCX(uint16_t dest, pbuffer source, int32_t file_size) {
   // its address; bufpoint is wide enough to reach the end of any copy (for
   // files of up to 65535 bytes it stays below 65536 as it always did).
   const uint8_t* file = platform::TheMemory().LinearPtr(source.linear());
+  // Mem[dest:scroff] for scroff below 64000, which never wraps the segment.
+  uint8_t* surface = platform::TheMemory().Ptr(dest, 0);
   uint32_t bufpoint = 129;
   uint16_t scroff = 0;
   uint8_t value, color, count;
@@ -56,7 +58,7 @@ void DecodePCX(uint16_t dest, pbuffer source, int32_t file_size) {
       color = value;
     }
     for (c = 1; c <= count; ++c) {
-      Mem(dest, scroff) = color;
+      surface[scroff] = color;
       scroff = scroff + 1;
       if (scroff >= 64000) break;
     }

@@ -113,6 +113,7 @@ uint16_t DosFiles::Open(std::string_view dos_path, int& handle) {
   std::FILE* f = std::fopen(host.c_str(), "rb");
   if (!f) return errno == ENOENT ? kFileNotFound : kAccessDenied;
   open_[free_handle] = f;
+  position_[free_handle] = 0;
   handle = free_handle;
   return 0;
 }
@@ -131,11 +132,13 @@ uint16_t DosFiles::Size(int handle, int32_t& size) {
 
 uint16_t DosFiles::Seek(int handle, int32_t position) {
   if (handle < 0 || handle >= kHandles || !open_[handle]) return kInvalidHandle;
+  if (position >= 0 && position == position_[handle]) return 0;
   // DOS takes the position as unsigned: a negative one lies far past the end
   // of any file, where a read finds nothing.
   const int moved = position < 0 ? std::fseek(open_[handle], 0, SEEK_END)
                                  : std::fseek(open_[handle], position, SEEK_SET);
   if (moved != 0) return kReadFault;
+  position_[handle] = position < 0 ? -1 : position;
   return 0;
 }
 
@@ -143,6 +146,7 @@ uint16_t DosFiles::Read(int handle, void* buffer, uint32_t count, uint32_t& done
   if (handle < 0 || handle >= kHandles || !open_[handle]) return kInvalidHandle;
   std::FILE* f = open_[handle];
   done = static_cast<uint32_t>(std::fread(buffer, 1, count, f));
+  if (position_[handle] >= 0) position_[handle] += done;
   if (done < count && std::ferror(f)) {
     std::clearerr(f);
     return kReadFault;

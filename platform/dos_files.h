@@ -54,6 +54,9 @@ class DosFiles {
  private:
   std::map<char, std::filesystem::path> drives_;
   std::FILE* open_[kHandles] = {};
+  // Where each open file stands, so that positioning a file where it
+  // already is costs no system call (the palette is read one byte a seek).
+  int64_t position_[kHandles] = {};
 };
 
 // A file variable of the programs' language: a name bound with Assign, a
