@@ -1,0 +1,225 @@
+// The window backend's parts that need no display: the keyboard mapping,
+// the geometry of the presentation, the software scaling of screenshots and
+// their file names.
+#include <gtest/gtest.h>
+
+#ifdef SCALER_HAVE_WINDOW
+
+#include <array>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_keys.h"
+#include "platform/host/window_geometry.h"
+#include "platform/host/window_picture.h"
+#include "platform/host/window_screenshot.h"
+#include "platform/keyboard.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using namespace platform::host;
+namespace fs = std::filesystem;
+
+constexpr HostModifiers kPlain{};
+constexpr HostModifiers kShift{.shift = true};
+constexpr HostModifiers kCtrl{.ctrl = true};
+constexpr HostModifiers kAlt{.alt = true};
+constexpr HostModifiers kCaps{.caps_lock = true};
+constexpr HostModifiers kCapsShift{.shift = true, .caps_lock = true};
+constexpr HostModifiers kNumLock{.num_lock = true};
+
+struct KeyCase {
+  const char* what;
+  SDL_Scancode key;
+  HostModifiers mods;
+  HostAction action;
+  uint16_t word;
+};
+
+constexpr auto kType = HostAction::kType;
+constexpr auto kNone = HostAction::kNone;
+
+const KeyCase kKeyCases[] = {
+    {"letter", SDL_SCANCODE_A, kPlain, kType, 0x1E61},
+    {"letter by position", SDL_SCANCODE_Q, kPlain, kType, 0x1071},
+    {"Shift letter", SDL_SCANCODE_A, kShift, kType, 0x1E41},
+    {"Caps Lock letter", SDL_SCANCODE_Z, kCaps, kType, 0x2C5A},
+    {"Caps Lock and Shift letter", SDL_SCANCODE_Z, kCapsShift, kType, 0x2C7A},
+    {"Caps Lock leaves digits", SDL_SCANCODE_1, kCaps, kType, 0x0231},
+    {"Shift digit", SDL_SCANCODE_1, kShift, kType, 0x0221},
+    {"Ctrl letter is its control code", SDL_SCANCODE_A, kCtrl, kType, 0x1E01},
+    {"Ctrl+C is only the control code", SDL_SCANCODE_C, kCtrl, kType, 0x2E03},
+    {"Alt letter", SDL_SCANCODE_X, kAlt, kType, 0x2D00},
+    {"Alt digit", SDL_SCANCODE_1, kAlt, kType, 0x7800},
+    {"Alt F1", SDL_SCANCODE_F1, kAlt, kType, 0x6800},
+    {"Alt with a symbol key stores nothing", SDL_SCANCODE_COMMA, kAlt, kNone, 0},
+    {"Enter", SDL_SCANCODE_RETURN, kPlain, kType, 0x1C0D},
+    {"keypad Enter", SDL_SCANCODE_KP_ENTER, kPlain, kType, 0x1C0D},
+    {"Esc", SDL_SCANCODE_ESCAPE, kPlain, kType, 0x011B},
+    {"Space", SDL_SCANCODE_SPACE, kPlain, kType, 0x3920},
+    {"Backspace", SDL_SCANCODE_BACKSPACE, kPlain, kType, 0x0E08},
+    {"F1", SDL_SCANCODE_F1, kPlain, kType, 0x3B00},
+    {"Shift F1", SDL_SCANCODE_F1, kShift, kType, 0x5400},
+    {"Ctrl F10", SDL_SCANCODE_F10, kCtrl, kType, 0x6700},
+    {"Up", SDL_SCANCODE_UP, kPlain, kType, 0x4800},
+    {"Ctrl Left", SDL_SCANCODE_LEFT, kCtrl, kType, 0x7300},
+    {"Del", SDL_SCANCODE_DELETE, kPlain, kType, 0x5300},
+    {"PgDn", SDL_SCANCODE_PAGEDOWN, kPlain, kType, 0x5100},
+    {"keypad 8 with NumLock", SDL_SCANCODE_KP_8, kNumLock, kType, 0x4838},
+    {"keypad 8 without NumLock", SDL_SCANCODE_KP_8, kPlain, kType, 0x4800},
+    {"keypad 7 with Shift, no NumLock", SDL_SCANCODE_KP_7, kShift, kType, 0x4737},
+    {"keypad period without NumLock", SDL_SCANCODE_KP_PERIOD, kPlain, kType, 0x5300},
+    {"keypad 5 without NumLock", SDL_SCANCODE_KP_5, kPlain, kNone, 0},
+    {"keypad plus", SDL_SCANCODE_KP_PLUS, kPlain, kType, 0x4E2B},
+    {"Ctrl+Pause", SDL_SCANCODE_PAUSE, kCtrl, HostAction::kCtrlBreak, 0},
+    {"Ctrl+ScrollLock", SDL_SCANCODE_SCROLLLOCK, kCtrl, HostAction::kCtrlBreak, 0},
+    {"Pause alone", SDL_SCANCODE_PAUSE, kPlain, kNone, 0},
+    {"F11", SDL_SCANCODE_F11, kPlain, HostAction::kToggleFullscreen, 0},
+    {"Shift F11 is the host's too", SDL_SCANCODE_F11, kShift, HostAction::kToggleFullscreen, 0},
+    {"Alt+Enter", SDL_SCANCODE_RETURN, kAlt, HostAction::kToggleFullscreen, 0},
+    {"F12", SDL_SCANCODE_F12, kPlain, HostAction::kScreenshot, 0},
+    {"a key the PC lacks", SDL_SCANCODE_APPLICATION, kPlain, kNone, 0},
+};
+
+TEST(HostKeys, TypeAsThePcKeyboard) {
+  for (const KeyCase& c : kKeyCases) {
+    const HostKey key = MapHostKey(c.key, c.mods);
+    EXPECT_EQ(key.action, c.action) << c.what;
+    if (c.action == kType) {
+      EXPECT_EQ(key.word, c.word) << c.what << std::hex << " got " << key.word;
+    }
+  }
+}
+
+TEST(HostKeys, KeysWithoutCharacterAreReadAsTwoCharacters) {
+  platform::Keyboard keyboard;
+  for (SDL_Scancode key : {SDL_SCANCODE_F1, SDL_SCANCODE_UP})
+    ASSERT_TRUE(keyboard.Type(MapHostKey(key, kPlain).word));
+  const char expected[] = {0, 0x3B, 0, 0x48};
+  for (char c : expected) {
+    ASSERT_TRUE(keyboard.KeyWaiting());
+    EXPECT_EQ(keyboard.TakeCharacter(), c);
+  }
+  EXPECT_FALSE(keyboard.KeyWaiting());
+}
+
+TEST(WindowGeometry, StartingSize) {
+  EXPECT_EQ(WindowSize(3, true), (Size{960, 720}));
+  EXPECT_EQ(WindowSize(2, false), (Size{640, 400}));
+  struct Case {
+    Size usable;
+    bool aspect;
+    int scale;
+  } cases[] = {
+      {{1920, 1050}, true, 3},   // 4 x 240 = 960 is more than 85% of 1050
+      {{1920, 1050}, false, 4},  // 4 x 200 = 800 fits
+      {{3840, 2100}, true, 7},
+      {{640, 400}, true, 1},  // nothing fits: the smallest
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DefaultScale(c.usable, c.aspect), c.scale)
+        << c.usable.width << "x" << c.usable.height;
+}
+
+TEST(WindowGeometry, LetterboxAndPrescale) {
+  struct Case {
+    Size output;
+    Size picture;
+    bool aspect;
+    Rect box;
+    Size factors;
+  } cases[] = {
+      {{640, 400}, {320, 200}, false, {0, 0, 640, 400}, {2, 2}},       // exact: no filtering
+      {{640, 480}, {320, 200}, true, {0, 0, 640, 480}, {2, 3}},        // 600 rows to 480
+      {{1920, 1080}, {320, 200}, true, {240, 0, 1440, 1080}, {5, 6}},  // bars left and right
+      {{1280, 1200}, {320, 200}, true, {0, 120, 1280, 960}, {4, 5}},   // bars above and below
+      {{960, 720}, {720, 400}, true, {0, 0, 960, 720}, {2, 2}},        // text 4:3
+      {{300, 100}, {320, 200}, true, {83, 0, 133, 100}, {1, 1}},       // smaller than the picture
+  };
+  for (const Case& c : cases) {
+    const Rect box = Letterbox(c.output, ShownShape(c.picture, c.aspect));
+    EXPECT_EQ(box, c.box) << c.output.width << "x" << c.output.height;
+    EXPECT_EQ(PrescaleFactors(c.picture, {box.width, box.height}), c.factors)
+        << c.output.width << "x" << c.output.height;
+  }
+  EXPECT_EQ(PrescaleFactors({320, 200}, {4000, 3000}, {2048, 2048}), (Size{6, 10}));
+  EXPECT_EQ(ScreenshotSize({320, 200}, true), (Size{1280, 960}));
+  EXPECT_EQ(ScreenshotSize({320, 200}, false), (Size{1280, 800}));
+  EXPECT_EQ(ScreenshotSize({720, 400}, true), (Size{1440, 1080}));
+}
+
+platform::Screen StripedScreen() {
+  platform::Screen screen;
+  screen.mode = platform::kMode13h;
+  screen.dac[3 * 1 + 0] = 63;  // colour 1: (63, 32, 1)
+  screen.dac[3 * 1 + 1] = 32;
+  screen.dac[3 * 1 + 2] = 1;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) screen.pixels[320 * y + x] = (y % 2) ? 1 : 0;
+  return screen;
+}
+
+TEST(WindowPicture, ModeThirteenInTheDacsColours) {
+  Picture picture;
+  DrawPicture(StripedScreen(), false, picture);
+  ASSERT_EQ(picture.size, (Size{320, 200}));
+  EXPECT_EQ(picture.pixels[0], 0xFF000000u);
+  EXPECT_EQ(picture.pixels[320], 0xFFFF8204u);  // (v << 2) | (v >> 4)
+
+  platform::Screen text;
+  DrawPicture(text, true, picture);
+  EXPECT_EQ(picture.size, (Size{720, 400}));
+}
+
+// Rows of the picture stay even: at 4:3 each of the 200 rows is 4.8 rows
+// of the screenshot, so every row shows in at least 4 rows of its own pure
+// colour, with at most one blended row at each edge. Square pixels are
+// plain copies.
+TEST(WindowPicture, ScaledRowsStayEven) {
+  Picture picture;
+  DrawPicture(StripedScreen(), false, picture);
+  const std::vector<uint8_t> rgb = ScalePicture(picture, {1280, 960});
+  ASSERT_EQ(rgb.size(), 1280u * 960 * 3);
+  std::vector<int> pure_rows(200, 0);
+  int blended = 0;
+  for (int y = 0; y < 960; ++y) {
+    const uint8_t red = rgb[(static_cast<size_t>(y) * 1280 + 640) * 3];
+    if (red == 0 || red == 0xFF)
+      ++pure_rows[std::min(199, y * 200 / 960)];
+    else
+      ++blended;
+  }
+  for (int row = 0; row < 200; ++row) EXPECT_GE(pure_rows[row], 4) << "row " << row;
+  EXPECT_LE(blended, 200);
+
+  const std::vector<uint8_t> square = ScalePicture(picture, {1280, 800});
+  for (int y = 0; y < 800; y += 3)
+    EXPECT_EQ(square[(static_cast<size_t>(y) * 1280 + 5) * 3], (y / 4) % 2 ? 0xFF : 0) << y;
+}
+
+TEST(WindowScreenshot, NeverOverwritesAnEarlierFile) {
+  testing_support::TempDir dir;
+  std::ofstream(dir.path() / "screenshot-0001.png") << "earlier";
+  const std::vector<uint8_t> rgb(4 * 3 * 3, 0x80);
+  EXPECT_EQ(SaveScreenshot(dir.path(), {4, 3}, rgb), dir.path() / "screenshot-0002.png");
+  EXPECT_EQ(SaveScreenshot(dir.path(), {4, 3}, rgb), dir.path() / "screenshot-0003.png");
+  EXPECT_EQ(testing_support::ReadFile(dir.path() / "screenshot-0001.png"), "earlier");
+  const std::string png = testing_support::ReadFile(dir.path() / "screenshot-0003.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(png[19], 4);  // IHDR width, big-endian
+  EXPECT_EQ(png[23], 3);  // height
+  EXPECT_FALSE(fs::exists(dir.path() / "screenshot-0004.png"));
+}
+
+}  // namespace
+
+#else
+
+TEST(Window, NotBuilt) {
+  GTEST_SKIP() << "the window backend is not built";
+}
+
+#endif

@@ -1,0 +1,277 @@
+// The three programs in a real window on a virtual X display (Xvfb): keys
+// typed with xdotool as real key events, the window's contents read back
+// with xwd, and checked where the test knows every pixel: the title text in
+// the console font, the blinking cursor, stretch1's frames from a picture of
+// four solid quarters, square and 4:3. Skipped where Xvfb, xdotool or xwd
+// are not installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/host/frames.h"
+#include "platform/host/text_screen.h"
+#include "tests/support/images.h"
+#include "tests/window/x11_harness.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace window_testing;
+
+// The picture: four solid quarters.
+constexpr uint8_t kQuarters[4] = {1, 2, 3, 200};  // top left, top right, bottom left, right
+
+uint8_t QuarterAt(int x, int y) {
+  return kQuarters[(y >= 100) * 2 + (x >= 160)];
+}
+
+std::array<uint8_t, 3> Palette(int n) {
+  switch (n) {
+    case 0:
+      return {0, 0, 128};
+    case 1:
+      return {252, 0, 0};
+    case 2:
+      return {0, 252, 0};
+    case 3:
+      return {0, 0, 252};
+    case 200:
+      return {252, 252, 0};
+    default:
+      return {128, 128, 128};
+  }
+}
+
+// Colour n as the window shows it: 6 bits kept by the loader, widened.
+uint32_t Shown(int n) {
+  uint32_t rgb = 0;
+  for (uint8_t c : Palette(n)) rgb = rgb << 8 | platform::host::Expand6to8(c >> 2);
+  return rgb;
+}
+
+struct Point {
+  int x, y;  // on the 320x200 screen
+  uint8_t colour;
+};
+
+// The colour of screen pixel (x, y) in a window showing 320x200 at w x h.
+uint32_t ScreenPixel(const Shot& shot, int x, int y) {
+  return shot.at((2 * x + 1) * shot.width / 640, (2 * y + 1) * shot.height / 400);
+}
+
+bool Shows(const Shot& shot, const std::vector<Point>& points) {
+  if (shot.width == 0) return false;
+  for (const Point& p : points)
+    if (!Near(ScreenPixel(shot, p.x, p.y), Shown(p.colour))) return false;
+  return true;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef SCALER_HAVE_WINDOW
+    GTEST_SKIP() << "the window backend is not built";
+#endif
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+      if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    display_.emplace();
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+    const std::vector<uint8_t> pcx = EncodePcx(MakePicture(320, 200, QuarterAt, Palette));
+    for (const char* path : {"ZIPS/GEN3.PCX", "WINDOWS/S_DRAGON.PCX", "QWORK/VORNIX1.PCX"})
+      WriteBytes(drive_.path() / path, pcx);
+  }
+
+  std::unique_ptr<WindowProgram> Start(const std::string& program, std::vector<std::string> args,
+                                       const EnvChanges& env = {}) {
+    args.insert(args.end(), {"--drive", "C=" + drive_.path().string()});
+    auto run = std::make_unique<WindowProgram>(display_->name(), program, args, cwd_.path(), env);
+    EXPECT_TRUE(run->has_window()) << run->err();
+    return run;
+  }
+
+  std::optional<VirtualDisplay> display_;
+  TempDir drive_;
+  TempDir cwd_;
+};
+
+// stretch1's three frames, one per key, in a window of known geometry, with
+// SDL's software renderer (chosen on a virtual display) and with OpenGL.
+struct Stretch1Case {
+  const char* what;
+  std::vector<std::string> args;
+  EnvChanges env;
+  int width, height;
+  int shot_width, shot_height;  // F12's screenshot
+};
+
+void PrintTo(const Stretch1Case& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class Stretch1InWindow : public WindowTest, public ::testing::WithParamInterface<Stretch1Case> {};
+
+TEST_P(Stretch1InWindow, FramesAtTheirPlace) {
+  const Stretch1Case& c = GetParam();
+  auto run = Start("stretch1", c.args, c.env);
+  ASSERT_TRUE(run->has_window());
+  const std::vector<Point> frames[] = {
+      {{80, 50, 1}, {240, 50, 2}, {80, 150, 3}, {240, 150, 200}, {2, 2, 1}, {317, 197, 200}},
+      // halved: the box 81..240 x 51..150
+      {{120, 75, 1},
+       {200, 75, 2},
+       {120, 125, 3},
+       {200, 125, 200},
+       {40, 25, 0},
+       {280, 175, 0},
+       {160, 40, 0},
+       {60, 100, 0},
+       {82, 52, 1},
+       {237, 147, 200}},
+      // quartered: 121..200 x 76..125
+      {{140, 87, 1}, {180, 87, 2}, {140, 112, 3}, {180, 112, 200}, {110, 100, 0}, {160, 70, 0}},
+  };
+  for (const std::vector<Point>& frame : frames) {
+    run->Keys("Return");
+    const Shot shot = run->ShotWhere([&](const Shot& s) { return Shows(s, frame); });
+    ASSERT_EQ(shot.width, c.width);
+    ASSERT_EQ(shot.height, c.height);
+    for (const Point& p : frame)
+      EXPECT_TRUE(Near(ScreenPixel(shot, p.x, p.y), Shown(p.colour)))
+          << std::hex << "at " << p.x << "," << p.y << ": " << ScreenPixel(shot, p.x, p.y);
+    if (&frame == &frames[0]) {
+      // F12 keeps the screen as shown, in the working folder.
+      run->Keys("F12");
+      const fs::path file = cwd_.path() / "screenshot-0001.png";
+      for (int i = 0; i < 200 && !fs::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const std::string png = ReadFile(file);
+      ASSERT_GT(png.size(), 24u) << run->err();
+      EXPECT_EQ(Be32(png, 16), static_cast<uint32_t>(c.shot_width));
+      EXPECT_EQ(Be32(png, 20), static_cast<uint32_t>(c.shot_height));
+    }
+  }
+  run->Keys("Return");  // the last frame's key, then the one that ends the program
+  run->Keys("Return");
+  EXPECT_EQ(run->Exit(), 0) << run->err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometry, Stretch1InWindow,
+    ::testing::Values(
+        Stretch1Case{"SquarePixels", {"--scale", "2", "--no-aspect"}, {}, 640, 400, 1280, 800},
+        Stretch1Case{"FourByThreeOpenGl",
+                     {"--scale", "2"},
+                     {{"SDL_RENDER_DRIVER", "opengl"}},
+                     640,
+                     480,
+                     1280,
+                     960}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// The title screen in the console font at every cell, the cursor blinking
+// below it; then the fade, the zoom, and the end.
+TEST_F(WindowTest, Stretch3TitleFadeZoomAndEnd) {
+  auto run = Start("stretch3", {"--scale", "4"});
+  ASSERT_TRUE(run->has_window());
+  const std::vector<std::string> title = {
+      "Stage 3 Of Scaler Code : Bit Of A Smother Scaler And Only Scales 1 Pic",
+      "Tests To See Size Of Scaled Pic And Draws That Part Only",
+      "Needs To Be Smoothed Out On The Edges",
+      "Coded Of Coz By The Brimlok Oskvale",
+      "",
+      "5.06.96"};
+  platform::Screen expected;
+  for (size_t row = 0; row < title.size(); ++row)
+    for (size_t col = 0; col < 80; ++col) {
+      const size_t at = 2 * (80 * row + col);
+      expected.text[at] = col < title[row].size() ? title[row][col] : ' ';
+      expected.text[at + 1] = 0x07;
+    }
+  std::vector<uint8_t> ink;
+  int w = 0, h = 0;
+  platform::host::RenderTextScreen(expected, false, ink, w, h);
+
+  // Pixel (x, y) of the 720x400 text screen, sampled at its centre: lit or not.
+  const auto lit = [](const Shot& shot, int x, int y) {
+    return (shot.at((2 * x + 1) * shot.width / 1440, (2 * y + 1) * shot.height / 800) & 0xFF) >
+           0x55;
+  };
+  const auto mismatches = [&](const Shot& shot) {
+    int wrong = 0;
+    for (int y = 0; y < 16 * static_cast<int>(title.size()); ++y)
+      for (int x = 0; x < 720; ++x)
+        if ((ink[static_cast<size_t>(y) * 720 + x] != 0) != lit(shot, x, y)) ++wrong;
+    return wrong;
+  };
+  const Shot text = run->ShotWhere([&](const Shot& s) { return s.width && mismatches(s) < 50; });
+  ASSERT_EQ(text.width, 1280);
+  ASSERT_EQ(text.height, 960);
+  EXPECT_LT(mismatches(text), 50) << "of " << 720 * 16 * title.size() << " font pixels";
+
+  // The cursor: rows 14-15 of the cell below the date, on and off in turn.
+  const auto cursor = [&](const Shot& s) { return s.width && lit(s, 4, 6 * 16 + 14); };
+  EXPECT_TRUE(cursor(run->ShotWhere(cursor)));
+  EXPECT_FALSE(cursor(run->ShotWhere([&](const Shot& s) { return s.width && !cursor(s); })));
+
+  // After the fade, the picture in 4:3.
+  run->Keys("Return");
+  const std::vector<Point> picture = {{80, 50, 1}, {240, 50, 2}, {80, 150, 3}, {240, 150, 200}};
+  EXPECT_TRUE(Shows(run->ShotWhere([&](const Shot& s) { return Shows(s, picture); }), picture));
+  run->Keys("space");  // ends the fade
+  run->Keys("space");  // ends the zoom
+  EXPECT_EQ(run->Exit(), 0) << run->err();
+  EXPECT_EQ(run->out().substr(0, title[0].size()), title[0]);
+}
+
+// Ctrl+Pause is Ctrl-Break; SIGINT and SIGTERM end the run the same way.
+TEST_F(WindowTest, BreakAndInterruptsEndWithCaretC) {
+  for (int how : {0, SIGINT, SIGTERM}) {
+    auto run = Start("stretch2", {"--scale", "1"});
+    ASSERT_TRUE(run->has_window());
+    run->Keys("Return");
+    // The animation runs: some quarter's colour is on the screen.
+    run->ShotWhere([](const Shot& s) {
+      for (size_t i = 0; i < s.rgb.size(); i += 97)
+        if (Near(s.rgb[i], Shown(1)) || Near(s.rgb[i], Shown(2))) return true;
+      return false;
+    });
+    if (how == 0)
+      run->Keys("ctrl+Pause");
+    else
+      kill(run->pid(), how);
+    EXPECT_EQ(run->Exit(), 255) << "signal " << how << ": " << run->err();
+    const std::string out = run->out();
+    EXPECT_EQ(out.substr(out.size() < 3 ? 0 : out.size() - 3), "^C\n") << "signal " << how;
+  }
+}
+
+// Without a display: one line and 64, or headless with a scripted keyboard.
+TEST(WindowUnavailable, SaysSoInOneLine) {
+  struct Case {
+    const char* display;
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"", {}, 64, "no window"},
+      {":987654", {}, 64, "no window"},
+      {"", {"--keys", "enter"}, 124, "running headless"},
+      {"", {"--video", "window"}, 64, "cannot open a window"},
+  };
+  for (const Case& c : cases) {
+    TempDir io;
+    std::vector<std::string> argv{(fs::path(SCALER_BIN_DIR) / "stretch1").string()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const pid_t pid = Spawn(argv, {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", ""}}, {},
+                            io.path() / "out", io.path() / "err");
+    EXPECT_EQ(WaitExit(pid, seconds(20)), c.code) << c.display;
+    const std::string err = ReadFile(io.path() / "err");
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_LE(std::count(err.begin(), err.end(), '\n'), c.code == 64 ? 2 : 3) << err;
+  }
+}
+
+}  // namespace
