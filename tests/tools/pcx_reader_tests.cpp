@@ -58,7 +58,9 @@ TEST(PcxReader, RefusesWhatIsNotA320x200PictureWithPalette) {
 
 // Header of zeros, data, marker, palette bytes 40, 41, ...
 Bytes FileWithData(const Bytes& data) {
-  Bytes file(128, 0);
+  Bytes file;
+  file.reserve(128 + data.size() + 1 + pcxkit::kPaletteSize);
+  file.resize(128, 0);
   file.insert(file.end(), data.begin(), data.end());
   file.push_back(12);
   for (std::size_t i = 0; i < pcxkit::kPaletteSize; ++i)
