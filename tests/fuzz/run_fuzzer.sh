@@ -23,14 +23,23 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus"
 "$fuzzer" --make-seeds "$work/seeds" >/dev/null
 
-status=0
-"$fuzzer" -max_total_time="$seconds" -max_len=70000 -rss_limit_mb=2048 -print_final_stats=1 \
-  -artifact_prefix="$build/tests/fuzz/" "$work/corpus" "$work/seeds" >"$work/log" 2>&1 || status=$?
+# One fuzzing process per core: libFuzzer's fork mode runs them as jobs
+# that share the corpus.
+parallel=()
+cores=$(nproc)
+[ "$cores" -gt 1 ] && parallel=(-fork="$cores")
 
+status=0
+"$fuzzer" "${parallel[@]}" -max_total_time="$seconds" -max_len=70000 -rss_limit_mb=2048 \
+  -print_final_stats=1 -artifact_prefix="$build/tests/fuzz/" "$work/corpus" "$work/seeds" \
+  >"$work/log" 2>&1 || status=$?
+
+# A single process prints its final stats; fork mode only its running count.
 executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
+[ -n "$executed" ] || executed=$(sed -n 's/^#\([0-9][0-9]*\): cov:.*/\1/p' "$work/log" | tail -n 1)
 if [ "$status" -ne 0 ] || [ -z "$executed" ]; then
   tail -n 60 "$work/log" >&2
   echo "$0: the fuzzer failed (exit status $status)" >&2
   exit "$(( status == 0 ? 1 : status ))"
 fi
-echo "pcx_fuzzer: $executed inputs executed in $seconds s"
+echo "pcx_fuzzer: $executed inputs executed in $seconds s on $cores cores"
