@@ -16,14 +16,15 @@
 
 #include "MCGA/MCGA.h"
 #include "demos/scaler.h"
+#include "platform/vga.h"
 
 namespace {
 
 constexpr uint32_t kTextureBytes = 64000;
-constexpr uint32_t kSurfaceBytes = 64000;
+constexpr uint32_t kSurfaceBytes = platform::kScreenBytes;
 constexpr uint32_t kWrap = 65536;
 constexpr uint32_t kRows = 200;
-constexpr uint32_t kRowBytes = 320;
+constexpr uint32_t kRowBytes = platform::kScreenWidth;
 constexpr uint32_t kBlockRows = 8;
 
 const uint8_t* TextureBytes() {
