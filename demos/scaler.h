@@ -8,6 +8,7 @@
 
 #include "platform/memory.h"
 #include "platform/pascal_array.h"
+#include "platform/startup.h"
 
 // 320 columns of 200 bytes, column-major: texel (u, v) at (u - 1) * 200 + v - 1.
 using TMapper = platform::PArray<platform::PArray<uint8_t, 1, 200>, 1, 320>;
@@ -42,7 +43,14 @@ void DrawScaledReference(uint16_t XScale, uint16_t YScale, uint16_t XStep, uint1
 // The common module's globals zero, for the run-time's start-up.
 void Scaler_ZeroGlobals();
 
-// main() of a program: the host options, then start-up (globals zero,
-// console, MCGA's start-up) and the main sequence.
-int RunDemo(int argc, char** argv, const char* name, void (*zero_globals)(),
-            void (*main_sequence)());
+// One of the three programs, as its main glue starts it.
+struct Demo {
+  const char* name;
+  void (*zero_globals)();  // the program's own globals
+  void (*main_sequence)();
+};
+extern const Demo kDemo;  // each program's file defines it
+
+// The run-time's start-up order for `demo`: globals zero (MCGA's, the
+// common module's, the program's), MCGA's start-up, the main sequence.
+platform::Program DemoProgram(const Demo& demo);

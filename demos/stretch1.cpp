@@ -58,6 +58,4 @@ void MainSequence() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return RunDemo(argc, argv, "stretch1", ZeroGlobals, MainSequence);
-}
+const Demo kDemo = {"stretch1", ZeroGlobals, MainSequence};

@@ -52,6 +52,4 @@ void MainSequence() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return RunDemo(argc, argv, "stretch2", ZeroGlobals, MainSequence);
-}
+const Demo kDemo = {"stretch2", ZeroGlobals, MainSequence};

@@ -86,6 +86,4 @@ void MainSequence() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return RunDemo(argc, argv, "stretch3", ZeroGlobals, MainSequence);
-}
+const Demo kDemo = {"stretch3", ZeroGlobals, MainSequence};

@@ -27,7 +27,7 @@ char Keyboard::TakeCharacter() {
   const uint16_t word = words_[head_];
   head_ = (head_ + 1) % kCapacity;
   --count_;
-  const uint8_t character = word & 0xFF;
+  const uint8_t character = static_cast<uint8_t>(word & 0xFF);
   if (character == 0) {
     held_scan_ = true;
     scan_ = static_cast<uint8_t>(word >> 8);

@@ -11,7 +11,8 @@ constexpr uint16_t W(uint8_t scan, uint8_t character) {
 
 constexpr PcKey Letter(std::string_view name, uint8_t scan) {
   const char c = name[0];
-  return {name, scan, W(scan, c), W(scan, c - 'a' + 'A'), W(scan, c - 'a' + 1)};
+  return {name, scan, W(scan, static_cast<uint8_t>(c)),
+          W(scan, static_cast<uint8_t>(c - 'a' + 'A')), W(scan, static_cast<uint8_t>(c - 'a' + 1))};
 }
 
 constexpr PcKey Function(std::string_view name, int n) {

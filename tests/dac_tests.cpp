@@ -30,27 +30,27 @@ class DacTest : public testing::Test {
 
 TEST_F(DacTest, TheWriteIndexMovesOnAfterTheThirdComponent) {
   PortOut(kWriteIndex, 5);
-  for (uint8_t v : {1, 2, 3, 4, 5, 6, 7}) PortOut(kData, v);
+  for (int v : {1, 2, 3, 4, 5, 6, 7}) PortOut(kData, static_cast<uint8_t>(v));
   EXPECT_EQ(Entry(5), (Rgb{1, 2, 3}));
   EXPECT_EQ(Entry(6), (Rgb{4, 5, 6}));
   EXPECT_EQ(Entry(7)[0], 7);
   // Entry 255 is followed by entry 0.
   PortOut(kWriteIndex, 255);
-  for (uint8_t v : {10, 11, 12, 13}) PortOut(kData, v);
+  for (int v : {10, 11, 12, 13}) PortOut(kData, static_cast<uint8_t>(v));
   EXPECT_EQ(Entry(255), (Rgb{10, 11, 12}));
   EXPECT_EQ(Entry(0)[0], 13);
   // Selecting an entry starts again at its red.
   PortOut(kWriteIndex, 9);
   PortOut(kData, 20);
   PortOut(kWriteIndex, 9);
-  for (uint8_t v : {30, 31, 32}) PortOut(kData, v);
+  for (int v : {30, 31, 32}) PortOut(kData, static_cast<uint8_t>(v));
   EXPECT_EQ(Entry(9), (Rgb{30, 31, 32}));
 }
 
 TEST_F(DacTest, ReadAndWriteIndexAreSeparate) {
   SetPal(21, 7, 8, 9);
   PortOut(kWriteIndex, 20);
-  for (uint8_t v : {40, 41, 42}) PortOut(kData, v);
+  for (int v : {40, 41, 42}) PortOut(kData, static_cast<uint8_t>(v));
   PortOut(kWriteIndex, 10);
   PortOut(kReadIndex, 20);
   PortOut(kData, 50);  // goes to entry 10, not to the read position

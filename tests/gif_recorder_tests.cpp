@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/console_font.h"
-#include "platform/host/frames.h"
-#include "platform/host/gif_recorder.h"
-#include "platform/host/host_error.h"
-#include "platform/host/text_screen.h"
+#include "host/frames.h"
+#include "host/host_error.h"
+#include "host/record/gif_recorder.h"
+#include "host/text/console_font.h"
+#include "host/text/text_screen.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
-using namespace platform::host;
+using namespace host;
 using namespace testing_support;
 namespace fs = std::filesystem;
 using platform::Screen;

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host/backend.h"
-#include "platform/host/key_script.h"
-#include "platform/host/session.h"
+#include "host/backend.h"
+#include "host/headless/headless_backend.h"
+#include "host/key_script.h"
+#include "host/session.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
@@ -16,9 +17,9 @@
 
 namespace {
 
+using host::KeyScript;
 using platform::KeyPressed;
 using platform::ReadKey;
-using platform::host::KeyScript;
 using Kind = KeyScript::Item::Kind;
 using unit::ExitCode;
 
@@ -38,10 +39,10 @@ struct HeadlessRun {
   }
   static platform::Keyboard& Keys() { return platform::TheMachine().keyboard; }
 
-  platform::host::HeadlessBackend backend;
-  platform::host::ProgramClock clock;
-  platform::host::FrameRecorder recorder;
-  platform::host::Session session;
+  host::HeadlessBackend backend;
+  host::ProgramClock clock;
+  host::FrameRecorder recorder;
+  host::Session session;
 };
 
 // The items of a script as text: "key 1C0D", "wait 30", "wait 5ms", "break".
@@ -177,7 +178,7 @@ TEST(KeyScript, AUsedUpScriptEndsTheRunWith124) {
   for (const Case& c : {Case{"a", 0}, Case{"+10 a", 10}}) {
     SCOPED_TRACE(c.script);
     HeadlessRun run(c.script);
-    const uint64_t limit = platform::host::Session::kTestsAfterScript;
+    const uint64_t limit = host::Session::kTestsAfterScript;
     testing::internal::CaptureStderr();
     uint64_t tests = 0;
     const auto code = ExitCode([&] {

@@ -7,18 +7,17 @@
 #include <variant>
 #include <vector>
 
+#include "host/options.h"
 #include "platform/heap.h"
-#include "platform/host/options.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::host::HostOptions;
-using platform::host::ParseHostOptions;
-using platform::host::UsageError;
-using platform::host::Video;
+using host::HostOptions;
+using host::ParseHostOptions;
+using host::UsageError;
 
 const fs::path kDefaultC = "/default/C";
 
@@ -44,7 +43,7 @@ TEST_F(OptionsTest, Defaults) {
   const auto parsed = Parse({});
   ASSERT_TRUE(std::holds_alternative<HostOptions>(parsed));
   const HostOptions& o = std::get<HostOptions>(parsed);
-  EXPECT_EQ(o.video, Video::kDefault);
+  EXPECT_EQ(o.video, "");
   EXPECT_EQ(o.drives, (std::map<char, fs::path>{{'C', kDefaultC}}));
   EXPECT_FALSE(o.keys);
   EXPECT_FALSE(o.capture_dir);
@@ -64,11 +63,9 @@ TEST_F(OptionsTest, GoodValues) {
   };
   const std::string d = Dir();
   const Case cases[] = {
-      {{"--video", "window"}, [](auto& o) { return o.video == Video::kWindow; }},
-      {{"--video", "headless"}, [](auto& o) { return o.video == Video::kHeadless; }},
-      {{"--video=terminal"}, [](auto& o) { return o.video == Video::kTerminal; }},
-      {{"--video", "window", "--video", "headless"},
-       [](auto& o) { return o.video == Video::kHeadless; }},
+      {{"--video", "headless"}, [](auto& o) { return o.video == "headless"; }},
+      {{"--video=headless"}, [](auto& o) { return o.video == "headless"; }},
+      {{"--video", "headless", "--video=headless"}, [](auto& o) { return o.video == "headless"; }},
       {{"--drive", "C=" + d},
        [&](auto& o) {
          return o.drives == std::map<char, fs::path>{{'C', d}};

@@ -227,7 +227,8 @@ TEST_F(PcxLoaderTest, PaletteBytesKeepTheirTopSixBits) {
     Bytes palette = Palette();
     std::copy(c.head.begin(), c.head.end(), palette.begin());
     EXPECT_EQ(Load(RawPcx({1, 2}, true, palette)), std::nullopt);
-    for (size_t i = 0; i < c.colors.size(); ++i) EXPECT_EQ(Colors[i], c.colors[i]) << i;
+    for (size_t i = 0; i < c.colors.size(); ++i)
+      EXPECT_EQ(Colors[static_cast<int>(i)], c.colors[i]) << i;
   }
   // A palette stored with six bits comes out as 0 to 15.
   Start(platform::Heap::kMaxBytes);

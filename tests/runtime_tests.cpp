@@ -19,7 +19,8 @@ using unit::ExitCode;
 TEST(Runtime, TheErrorReportNamesTheErrorAndAPlace) {
   const Where here = Where::current();
   const Where next = Where::current();
-  for (uint16_t code : {2, 100, 203, 204, 65535}) {
+  for (int n : {2, 100, 203, 204, 65535}) {
+    const auto code = static_cast<uint16_t>(n);
     const std::string message = platform::RunErrorMessage(code, here);
     EXPECT_TRUE(unit::IsRunErrorLine(message, code)) << message;
     EXPECT_EQ(message, platform::RunErrorMessage(code, here));

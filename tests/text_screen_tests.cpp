@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "host/frames.h"
+#include "host/text/console_font.h"
+#include "host/text/psf_font.h"
+#include "host/text/text_screen.h"
 #include "platform/dac.h"
-#include "platform/host/console_font.h"
-#include "platform/host/frames.h"
-#include "platform/host/psf_font.h"
-#include "platform/host/text_screen.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
-using namespace platform::host;
+using namespace host;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 namespace fs = std::filesystem;

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_keys.h"
-#include "platform/host/window_geometry.h"
-#include "platform/host/window_picture.h"
-#include "platform/host/window_screenshot.h"
+#include "host/keys/host_keys.h"
+#include "host/view/screen_picture.h"
+#include "host/view/view_geometry.h"
+#include "host/window/window_screenshot.h"
 #include "platform/keyboard.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
-using namespace platform::host;
+using namespace host;
 namespace fs = std::filesystem;
 
 constexpr HostModifiers kPlain{};

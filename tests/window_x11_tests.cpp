@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/frames.h"
-#include "platform/host/text_screen.h"
+#include "host/frames.h"
+#include "host/text/text_screen.h"
 #include "tests/support/images.h"
 #include "tests/window/x11_harness.h"
 
@@ -48,7 +48,7 @@ std::array<uint8_t, 3> Palette(int n) {
 // Colour n as the window shows it: 6 bits kept by the loader, widened.
 uint32_t Shown(int n) {
   uint32_t rgb = 0;
-  for (uint8_t c : Palette(n)) rgb = rgb << 8 | platform::host::Expand6to8(c >> 2);
+  for (uint8_t c : Palette(n)) rgb = rgb << 8 | host::Expand6to8(c >> 2);
   return rgb;
 }
 
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                      480,
                      1280,
                      960}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // The title screen in the console font at every cell, the cursor blinking
 // below it; then the fade, the zoom, and the end.
@@ -192,7 +192,7 @@ TEST_F(WindowTest, Stretch3TitleFadeZoomAndEnd) {
     }
   std::vector<uint8_t> ink;
   int w = 0, h = 0;
-  platform::host::RenderTextScreen(expected, false, ink, w, h);
+  host::RenderTextScreen(expected, false, ink, w, h);
 
   // Pixel (x, y) of the 720x400 text screen, sampled at its centre: lit or not.
   const auto lit = [](const Shot& shot, int x, int y) {
@@ -259,7 +259,7 @@ TEST(WindowUnavailable, SaysSoInOneLine) {
       {"", {}, 64, "no window"},
       {":987654", {}, 64, "no window"},
       {"", {"--keys", "enter"}, 124, "running headless"},
-      {"", {"--video", "window"}, 64, "cannot open a window"},
+      {"", {"--video", "window"}, 64, "cannot use --video window: DISPLAY is not set"},
   };
   for (const Case& c : cases) {
     TempDir io;

@@ -1,0 +1,31 @@
+// The backend table: every backend this build has, one row each. The
+// options (--video NAME), the --help text and the launcher all read it.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/backend.h"
+#include "host/options.h"
+
+namespace host {
+
+struct BackendRow {
+  const char* name;     // --video NAME
+  const char* summary;  // one line for --help
+  bool keyboard;        // the user types here
+  // Whether it may be chosen when --video is not given. Rows are tried in
+  // table order; the first that opens is the one.
+  bool (*chosen_by_default)(const HostOptions& options);
+  // Opens it; null with `why_not` set when it cannot.
+  std::unique_ptr<Backend> (*open)(const HostOptions& options, std::string& why_not);
+};
+
+std::span<const BackendRow> BackendTable();
+const BackendRow* FindBackend(std::string_view name);
+// "window, headless or terminal": the names, for messages.
+std::string BackendNames();
+
+}  // namespace host

@@ -1,0 +1,14 @@
+// Where the programs find what ships with them: drive C: and its pictures,
+// the console font. It lies beside the executable's folder, as
+// ../share/scaler-demos, both when installed (bin/ and share/) and in the
+// build tree (demos/ and share/), so no build path is compiled in.
+#pragma once
+
+#include <filesystem>
+
+namespace host {
+
+// The folder `share/scaler-demos` next to the running executable's folder.
+std::filesystem::path DataDir();
+
+}  // namespace host

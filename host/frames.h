@@ -1,0 +1,67 @@
+// Recorded frames. At every sample point (keyboard test, key read, timer
+// wait, program end) the host compares the screen with the last recorded
+// frame; when it differs, it is recorded as the next frame, numbered from 1,
+// stamped with the program's clock, and handed to every sink (capture
+// folder, GIF recording, the window). Recording a frame then advances the
+// clock by one refresh.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/program_clock.h"
+#include "platform/screen.h"
+
+namespace platform {
+struct Machine;
+}
+
+namespace host {
+
+struct Frame {
+  int number;
+  uint64_t clock_ms;  // when it was recorded, before its own refresh
+  const platform::Screen& screen;
+};
+
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  virtual void OnFrame(const Frame& frame) = 0;
+  // The program showed the screen of `last` again, unchanged.
+  virtual void OnShownAgain(const Frame& last) { (void)last; }
+  // The program has ended; the clock stands at `end_ms`.
+  virtual void Finish(uint64_t end_ms) { (void)end_ms; }
+};
+
+class FrameRecorder {
+ public:
+  explicit FrameRecorder(ProgramClock& clock) : clock_(clock) {}
+
+  void AddSink(FrameSink* sink) { sinks_.push_back(sink); }
+  // True when the screen differed and a new frame was recorded.
+  bool Sample(platform::Machine& machine);
+  void Finish();
+
+  int frames() const { return number_; }
+  const platform::Screen& last() const { return *last_; }
+
+ private:
+  ProgramClock& clock_;
+  std::vector<FrameSink*> sinks_;
+  std::unique_ptr<platform::Screen> last_ = std::make_unique<platform::Screen>();
+  std::unique_ptr<platform::Screen> scratch_ = std::make_unique<platform::Screen>();
+  int number_ = 0;
+};
+
+// The DAC's 6-bit component as an 8-bit one: (v << 2) | (v >> 4).
+constexpr uint8_t Expand6to8(uint8_t v) {
+  return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
+// The DAC of `screen` as 256 colours of three 8-bit components.
+std::array<uint8_t, 768> Palette8(const platform::Screen& screen);
+
+}  // namespace host

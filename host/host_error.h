@@ -1,0 +1,14 @@
+// A failure of the host itself (a file it cannot write, a display it cannot
+// open), as opposed to anything the program does. The launcher reports it
+// in one line and ends with exit code 74.
+#pragma once
+
+#include <stdexcept>
+
+namespace host {
+
+struct HostError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace host

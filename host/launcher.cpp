@@ -1,0 +1,121 @@
+#include "host/launcher.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/backends.h"
+#include "host/host_error.h"
+#include "host/interrupt.h"
+#include "host/options.h"
+#include "host/session.h"
+#include "host/text/console_font.h"
+#include "platform/machine.h"
+
+#ifdef SCALER_HAVE_RECORDERS
+#include "host/record/capture.h"
+#include "host/record/gif_recorder.h"
+#endif
+
+namespace host {
+namespace {
+
+int Usage(const char* name, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", name, message.c_str(), name);
+  return 64;
+}
+
+// The backend --video names, or the first of the table that the default
+// rule allows and that opens.
+std::unique_ptr<Backend> ChooseBackend(const char* name, const HostOptions& options, int& failure) {
+  std::string why_not;
+  if (!options.video.empty()) {
+    const BackendRow* row = FindBackend(options.video);
+    if (auto backend = row->open(options, why_not)) return backend;
+    failure = Usage(name, "cannot use --video " + options.video + ": " + why_not);
+    return nullptr;
+  }
+  std::string passed;  // the rows that could not open, and why
+  for (const BackendRow& row : BackendTable()) {
+    if (!row.chosen_by_default(options)) continue;
+    why_not.clear();
+    if (auto backend = row.open(options, why_not)) {
+      if (!passed.empty())
+        std::fprintf(stderr, "%s: %s; running %s\n", name, passed.c_str(), row.name);
+      return backend;
+    }
+    if (!passed.empty()) passed += "; ";
+    passed += "no " + std::string(row.name) + " (" + why_not + ")";
+  }
+  failure = Usage(name, (passed.empty() ? std::string("no backend") : passed) +
+                            "; give --video headless --keys SCRIPT");
+  return nullptr;
+}
+
+}  // namespace
+
+int RunHosted(int argc, const char* const* argv, const char* name, const platform::Program& program,
+              const std::filesystem::path& default_drive_c) {
+  auto parsed = ParseHostOptions(argc, argv, default_drive_c);
+  if (auto* error = std::get_if<UsageError>(&parsed)) return Usage(name, error->message);
+  const HostOptions& options = std::get<HostOptions>(parsed);
+  if (options.help) {
+    std::fputs(HostUsage(name).c_str(), stdout);
+    return 0;
+  }
+  std::optional<KeyScript> script;
+  if (options.keys) {
+    std::string error;
+    script = KeyScript::Parse(*options.keys, error);
+  }
+
+  int failure = 0;
+  std::unique_ptr<Backend> backend = ChooseBackend(name, options, failure);
+  if (!backend) return failure;
+
+  ProgramClock clock(options.fps, backend->real_time());
+  FrameRecorder recorder(clock);
+  std::vector<std::unique_ptr<FrameSink>> sinks;
+  try {
+#ifdef SCALER_HAVE_RECORDERS
+    if (options.capture_dir) sinks.push_back(std::make_unique<CaptureSink>(*options.capture_dir));
+    if (options.record_gif) sinks.push_back(OpenGifRecorder(*options.record_gif));
+#else
+    if (options.capture_dir || options.record_gif)
+      throw HostError("--capture and --record are not part of this build");
+#endif
+  } catch (const HostError& e) {
+    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    return 73;
+  }
+  if (options.record_gif || backend->has_keyboard()) {
+    // Text is drawn with the console font: say so once when it had to fall back.
+    std::string why;
+    TheConsoleFont(&why);
+    if (!why.empty()) std::fprintf(stderr, "%s: %s\n", name, why.c_str());
+  }
+  for (auto& sink : sinks) recorder.AddSink(sink.get());
+  recorder.AddSink(backend.get());
+
+  Session session(*backend, clock, recorder, std::move(script));
+  platform::MachineConfig config;
+  config.heap_bytes = options.heap_bytes;
+  config.drives = options.drives;
+  platform::ResetMachine(config, &session);
+  InstallInterruptHandlers();
+
+  try {
+    session.Start();
+    const int code = platform::RunProgram(program);
+    session.Finish();
+    return code;
+  } catch (const HostError& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    return 74;
+  }
+}
+
+}  // namespace host

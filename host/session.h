@@ -1,0 +1,56 @@
+// The host side of one run: it answers the machine's calls (keyboard,
+// timer, console) by sampling the screen into frames, running the scripted
+// keyboard, keeping the clock and asking the backend for the user's keys.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "host/backend.h"
+#include "host/frames.h"
+#include "host/key_script.h"
+#include "host/program_clock.h"
+#include "platform/host.h"
+
+namespace host {
+
+class Session : public platform::Host {
+ public:
+  // A used-up script with no keyboard ends the run after this many tests.
+  static constexpr uint64_t kTestsAfterScript = 100000;
+
+  Session(Backend& backend, ProgramClock& clock, FrameRecorder& recorder,
+          std::optional<KeyScript> script);
+
+  // Before the program starts: the script's first keys.
+  void Start();
+  // After the program has ended, whatever the ending.
+  void Finish();
+
+  void BeforeKeyboard(KeyCall call) override;
+  void Delay(uint32_t ms) override;
+  void ConsoleLine(std::string_view line) override;
+
+ private:
+  [[noreturn]] void ScriptEnded();
+  void AdvanceScript();
+  bool WaitOutScriptTime();
+  // What the user typed into the BIOS buffer, then a pending interrupt
+  // honoured: the session alone does both, after every backend call.
+  void Deliver();
+  void Poll();
+  // Real time: waits until `until`, handing the user's keys over; with
+  // `until_key`, returns as soon as a key is waiting.
+  void WaitUntil(HostTime until, bool until_key);
+
+  Backend& backend_;
+  ProgramClock& clock_;
+  FrameRecorder& recorder_;
+  std::optional<KeyScript> script_;
+  uint64_t tests_after_script_ = 0;
+  std::vector<TypedKey> typed_;
+};
+
+}  // namespace host

@@ -1,0 +1,92 @@
+#include "host/view/screen_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "host/frames.h"
+#include "host/text/text_screen.h"
+
+namespace host {
+namespace {
+
+uint32_t Argb(uint8_t r, uint8_t g, uint8_t b) {
+  return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+}
+
+// One output row or column of the filtered step: the two source pixels it
+// lies between and the weight of the second, in 1/256.
+struct Tap {
+  int first;
+  int second;
+  int weight;
+};
+
+// Output positions 0..out-1 over `in` source pixels enlarged `factor` times,
+// sampled at pixel centres as a texture's linear filter samples them.
+std::vector<Tap> Taps(int in, int factor, int out) {
+  const int enlarged = in * factor;
+  std::vector<Tap> taps(out);
+  for (int i = 0; i < out; ++i) {
+    const double pos =
+        std::clamp((i + 0.5) * enlarged / out - 0.5, 0.0, static_cast<double>(enlarged - 1));
+    const int lo = static_cast<int>(pos);
+    const int hi = std::min(lo + 1, enlarged - 1);
+    taps[i] = {lo / factor, hi / factor, static_cast<int>(std::lround((pos - lo) * 256))};
+  }
+  return taps;
+}
+
+uint8_t Channel(uint32_t pixel, int shift) {
+  return static_cast<uint8_t>(pixel >> shift);
+}
+
+}  // namespace
+
+void DrawPicture(const platform::Screen& screen, bool cursor_on, Picture& into) {
+  if (screen.graphics()) {
+    std::array<uint32_t, 256> colours;
+    for (int n = 0; n < 256; ++n)
+      colours[n] = Argb(Expand6to8(screen.dac[3 * n]), Expand6to8(screen.dac[3 * n + 1]),
+                        Expand6to8(screen.dac[3 * n + 2]));
+    into.size = {platform::kScreenWidth, platform::kScreenHeight};
+    into.pixels.resize(platform::kScreenBytes);
+    for (int i = 0; i < platform::kScreenBytes; ++i) into.pixels[i] = colours[screen.pixels[i]];
+    return;
+  }
+  std::vector<uint8_t> indices;
+  RenderTextScreen(screen, cursor_on, indices, into.size.width, into.size.height);
+  const std::array<uint8_t, 48>& palette = TextPalette();
+  into.pixels.resize(indices.size());
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const uint8_t* c = &palette[3 * (indices[i] & 15)];
+    into.pixels[i] = Argb(c[0], c[1], c[2]);
+  }
+}
+
+std::vector<uint8_t> ScalePicture(const Picture& picture, Size size) {
+  const Size factors = PrescaleFactors(picture.size, size);
+  const std::vector<Tap> columns = Taps(picture.size.width, factors.width, size.width);
+  const std::vector<Tap> rows = Taps(picture.size.height, factors.height, size.height);
+  std::vector<uint8_t> rgb(static_cast<size_t>(size.width) * size.height * 3);
+  uint8_t* out = rgb.data();
+  for (const Tap& row : rows) {
+    const uint32_t* upper = &picture.pixels[static_cast<size_t>(row.first) * picture.size.width];
+    const uint32_t* lower = &picture.pixels[static_cast<size_t>(row.second) * picture.size.width];
+    for (const Tap& column : columns) {
+      const uint32_t quad[4] = {upper[column.first], upper[column.second], lower[column.first],
+                                lower[column.second]};
+      for (int shift = 16; shift >= 0; shift -= 8) {
+        const int top = Channel(quad[0], shift) * (256 - column.weight) +
+                        Channel(quad[1], shift) * column.weight;
+        const int bottom = Channel(quad[2], shift) * (256 - column.weight) +
+                           Channel(quad[3], shift) * column.weight;
+        *out++ =
+            static_cast<uint8_t>((top * (256 - row.weight) + bottom * row.weight + 32768) >> 16);
+      }
+    }
+  }
+  return rgb;
+}
+
+}  // namespace host

@@ -1,0 +1,30 @@
+# `cmake --install`: the programs and pcxtool in bin/, drive C: with its
+# pictures and the console font in share/scaler-demos/. CPack makes a .deb
+# whose dependencies dpkg-shlibdeps works out from the binaries.
+install(DIRECTORY ${SCALER_DOSROOT}/ DESTINATION ${SCALER_SHARE_DIR}/C)
+
+# The VGA console font, so that text mode looks right on a machine without
+# Debian's console fonts; the programs look for it in share/ first.
+set(SCALER_CONSOLE_FONT_FILE /usr/share/consolefonts/FullGreek-VGA16.psf.gz)
+if(EXISTS ${SCALER_CONSOLE_FONT_FILE})
+  install(FILES ${SCALER_CONSOLE_FONT_FILE} DESTINATION ${SCALER_SHARE_DIR}/fonts)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/share/scaler-demos/fonts)
+  file(CREATE_LINK ${SCALER_CONSOLE_FONT_FILE}
+       ${PROJECT_BINARY_DIR}/share/scaler-demos/fonts/FullGreek-VGA16.psf.gz SYMBOLIC)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME scaler-demos)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "scaler-demos maintainers <scaler-demos@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "1996 VGA bitmap scaler demos on an emulated PC")
+set(CPACK_PACKAGE_DESCRIPTION
+    "stretch1, stretch2 and stretch3, three DOS graphics demos of 1996, on a small emulated PC: in a window, a terminal or headless with recordings; pcxtool makes pictures for them.")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
