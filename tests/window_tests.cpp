@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/keys/host_keys.h"
+#include "host/window/sdl_key_codes.h"
 #include "host/view/screen_picture.h"
 #include "host/view/view_geometry.h"
 #include "host/window/window_screenshot.h"

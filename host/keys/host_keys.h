@@ -1,12 +1,16 @@
-// The window's keyboard: a host key press (an SDL scancode, so by position
-// on a US layout, and the modifiers held) as the PC keyboard types it into
-// the BIOS buffer, or as one of the keys the host keeps for itself (full
-// screen, screenshot). Ctrl+Pause and Ctrl+ScrollLock are Ctrl-Break.
+// The host's keyboard: a key press, named by the key's position on the
+// keyboard as the web's KeyboardEvent.code names it ("KeyA", "Digit1",
+// "Enter", "F1", "ArrowUp", "Numpad8", ...: a US layout's key at that
+// place) with the modifiers held, as the PC keyboard types it into the BIOS
+// buffer, or as one of the keys the host keeps for itself (full screen,
+// screenshot). Ctrl+Pause and Ctrl+ScrollLock are Ctrl-Break. Every
+// backend with a keyboard maps its keys through this one table: the window
+// from SDL scancodes, the web page from KeyboardEvent.code, the terminal
+// from the sequences it decodes.
 #pragma once
 
-#include <SDL2/SDL_scancode.h>
-
 #include <cstdint>
+#include <string_view>
 
 namespace host {
 
@@ -31,6 +35,7 @@ struct HostKey {
   uint16_t word = 0;  // scan code << 8 | character, for kType
 };
 
-HostKey MapHostKey(SDL_Scancode scancode, HostModifiers mods);
+// An unknown code is a key the PC lacks: kNone.
+HostKey MapKeyCode(std::string_view code, HostModifiers mods);
 
 }  // namespace host

@@ -3,7 +3,7 @@
 // rest of a refresh, handling events); while the program waits (a key read,
 // a timer wait) the window blocks in SDL's event wait, redraws when exposed
 // or resized and blinks the text cursor. Keys go into the BIOS buffer as a
-// PC keyboard types them (host_keys.h); F11/Alt+Enter and F12 stay with the
+// PC keyboard types them (sdl_key_codes.h, host_keys.h); F11/Alt+Enter and F12 stay with the
 // host. Closing the window ends the program as an interrupt does: "^C", 255.
 #include <SDL2/SDL.h>
 
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "host/interrupt.h"
-#include "host/keys/host_keys.h"
+#include "host/window/sdl_key_codes.h"
 #include "host/view/screen_picture.h"
 #include "host/view/view_geometry.h"
 #include "host/window/window_backend.h"
