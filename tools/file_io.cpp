@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/output/output_file.h"
+
 namespace pcxkit {
 namespace {
 
@@ -38,22 +40,22 @@ class Fd {
 }  // namespace
 
 std::string Quote(const std::filesystem::path& path) {
-  std::string s = "'";
-  for (unsigned char ch : path.string())
-    s += (ch < 0x20 || ch == 0x7F) ? '?' : static_cast<char>(ch);
-  return s + "'";
+  return host::QuotePath(path);
 }
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path, std::size_t max_size) {
   const auto fail = [&](const std::string& why) {
     return Error("cannot read " + Quote(path) + ": " + why);
   };
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking: opening a FIFO waits for a writer that may never come.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) throw fail(Reason(errno));
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) throw fail(Reason(errno));
   if (S_ISDIR(st.st_mode)) throw fail(Reason(EISDIR));
   if (!S_ISREG(st.st_mode)) throw fail("not a regular file");
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw fail(Reason(errno));
   if (static_cast<unsigned long long>(st.st_size) > max_size) throw fail("file too large");
 
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
@@ -69,38 +71,13 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path, std::size_
   return bytes;
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const auto fail = [&](int err) {
-    return Error("cannot write " + Quote(path) + ": " + Reason(err));
-  };
-  if (path.filename().empty()) throw fail(EISDIR);
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  // A hidden name beside the destination, short enough for any file system.
-  std::string temp =
-      (folder / ("." + path.filename().string().substr(0, 200) + ".XXXXXX")).string();
-  Fd fd(::mkstemp(temp.data()));
-  if (fd.get() < 0) throw fail(errno);
-
-  int err = 0;
-  std::size_t done = 0;
-  while (err == 0 && done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0)
-      err = errno;
-    else
-      done += static_cast<std::size_t>(n);
-  }
-  // mkstemp makes the file private; give it the mode a newly created file would have.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (err == 0 && ::fchmod(fd.get(), 0666 & ~mask) != 0) err = errno;
-  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
-  if (fd.Close() != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    throw fail(err);
+void WriteOutput(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  try {
+    host::OutputFile out(path, host::OutputFile::Sync::kYes);
+    out.Write(bytes);
+    out.Commit();
+  } catch (const host::OutputError& e) {
+    throw Error(e.what());
   }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Whole-file reads and writes for the tools. A write goes to a temporary file in the
-// destination's folder, which is renamed over the destination only once it is complete,
-// so that a failed or interrupted write never leaves a partial file under that name.
+// Whole-file reads and writes for the tools. Only regular files are read (a FIFO or a
+// device is refused, never waited on). Writes follow host/output: a regular file is
+// replaced whole through a temporary, a device or FIFO is written in place.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ std::string Quote(const std::filesystem::path& path);
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path,
                                    std::size_t max_size = std::size_t{1} << 28);
 
-// Throws Error ("cannot write 'x': ..."); the destination is then left as it was.
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Throws Error ("cannot write 'x': ..."); a regular file is then left as it was.
+void WriteOutput(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace pcxkit

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
       std::error_code ec;
       std::filesystem::create_directories(folder, ec);
       if (ec) throw pcxkit::Error("cannot create " + pcxkit::Quote(folder) + ": " + ec.message());
-      pcxkit::WriteFileAtomically(folder / slot.file, pcxkit::EncodePcx(slot.make()));
+      pcxkit::WriteOutput(folder / slot.file, pcxkit::EncodePcx(slot.make()));
     }
   } catch (const pcxkit::Error& e) {
     std::cerr << "make_pictures: " << e.what() << "\n";

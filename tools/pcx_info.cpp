@@ -6,9 +6,14 @@
 
 #include "pcx_image.h"
 #include "pcx_reader.h"
+#include "tools/demo_load.h"
 
 namespace pcxkit {
 namespace {
+
+// The run-time errors a load can end with.
+constexpr int kShortFile = 100;
+constexpr int kHeapFull = 203;
 
 const char* ManufacturerName(int m) {
   return m == 10 ? "ZSoft PCX" : "not PCX";
@@ -52,19 +57,31 @@ void DescribeHeader(std::ostringstream& out, const PcxHeader& h) {
 
 void DescribeDemoView(std::ostringstream& out, std::span<const std::uint8_t> file,
                       const std::optional<PcxHeader>& h) {
+  // The verdict is the real loader's, on the emulated PC; the details of
+  // the packets come from the tool's own reading of the file.
+  const DemoLoad load = LoadAsDemos(file);
   const DemoView view = ViewAsDemos(file);
   out << "what the demos show:\n";
+  if (load.exit_code == kHeapFull) {
+    out << "  nothing: the file copy of " << file.size() << " bytes does not fit in the "
+        << load.heap_free
+        << " bytes the heap has left after the screen buffer and the texture, so the demos"
+           " end with run-time error 203\n";
+    return;
+  }
   if (file.size() > kMaxFileSize)
     out << "  file is larger than 65535 bytes, the most a DOS program holds in one block;"
            " the demos still load it whole\n";
-  out << "  rows decoded: " << view.decoded / kWidth << " of " << kHeight << " (" << view.decoded
+  out << "  rows decoded: " << load.written / kWidth << " of " << kHeight << " (" << load.written
       << " of " << kPixelCount << " bytes)\n";
-  if (view.decoded < kPixelCount) {
+  if (load.written < kPixelCount) {
     if (file.size() <= kHeaderSize + kPaletteSize)
       out << "  the file is too short to hold pixel data after its header\n";
-    else if (view.decoded > 0 && file[file.size() - 769] == kPaletteMarker)
+    else if (load.written > 0 && file[file.size() - 769] == kPaletteMarker)
       out << "  the data ends early: the marker byte 12 is decoded as one more pixel\n";
-    out << "  the rest of the screen stays as it was (black)\n";
+    if (load.exit_code == 0)
+      out << "  the rest of the screen shows palette entry 0: red " << int{load.dac[0]}
+          << ", green " << int{load.dac[1]} << ", blue " << int{load.dac[2]} << " (of 63)\n";
   }
   if (view.dropped > 0)
     out << "  a run crosses the end of the screen: " << view.dropped << " bytes dropped\n";
@@ -72,15 +89,20 @@ void DescribeDemoView(std::ostringstream& out, std::span<const std::uint8_t> fil
     out << "  " << view.unread << " bytes of data before the palette are never read\n";
   if (view.empty_packets > 0)
     out << "  " << view.empty_packets << " run headers of count 0 (they write nothing)\n";
-  if (h && view.decoded > 0 && (h->bytes_per_line != kWidth || h->planes != 1))
+  if (h && load.written > 0 && (h->bytes_per_line != kWidth || h->planes != 1))
     out << "  the demos lay out 320 bytes per row; this picture's lines are "
         << h->bytes_per_line * h->planes << " bytes, so they will not line up\n";
-  if (!view.palette_read) {
+  if (load.exit_code == kShortFile) {
     out << "  palette: none; the file is shorter than 768 bytes, so the demos end with"
            " run-time error 100\n";
     return;
   }
-  std::set<int> colours(view.surface.begin(), view.surface.begin() + view.decoded);
+  if (load.exit_code != 0) {
+    out << "  the demos end with exit code " << load.exit_code << "\n";
+    return;
+  }
+  std::set<int> colours(load.surface.begin(),
+                        load.surface.begin() + static_cast<std::ptrdiff_t>(load.written));
   out << "  colours used:  " << colours.size() << "\n"
       << "  palette: last 768 bytes (from offset " << file.size() - kPaletteSize
       << "), each component >> 2\n";

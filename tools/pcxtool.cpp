@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pcxtool: turns a PNG, JPEG or GIF into a PCX picture the demos show, installs it where
 // a demo looks for it, and describes PCX files. See Usage() below.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -71,7 +74,8 @@ as it is wide. A picture keeps its own shape on that screen:
 Colours are reduced to 256 with libimagequant. When a dithered picture would not
 fit in 65535 bytes, pcxtool tries less dithering, then fewer colours, and says
 so. The output is written to a temporary file in its folder and renamed, so no
-partial file is ever left behind.
+partial file is ever left behind; a device or FIFO (/dev/stdout) is written
+into directly. The input must be a regular file.
 
 Exit status: 0 on success, 1 on failure, 64 on a usage error.
 )";
@@ -149,9 +153,22 @@ void RefuseToOverwrite(const fs::path& input, const fs::path& output) {
     throw Error("will not overwrite the input " + Quote(input));
 }
 
-void Write(const fs::path& output, const pcxkit::Converted& result) {
-  pcxkit::WriteFileAtomically(output, result.pcx);
+// Where the report of a written picture goes: standard output, unless the
+// picture itself went there (`pcxtool convert x.png /dev/stdout > y.pcx`).
+std::ostream& Report(const fs::path& output) {
+  struct stat out_st, stdout_st;
+  if (::stat(output.c_str(), &out_st) == 0 && ::fstat(STDOUT_FILENO, &stdout_st) == 0 &&
+      out_st.st_dev == stdout_st.st_dev && out_st.st_ino == stdout_st.st_ino)
+    return std::cerr;
+  return std::cout;
+}
+
+// Returns where the report goes.
+std::ostream& Write(const fs::path& output, const pcxkit::Converted& result) {
+  std::ostream& report = Report(output);
+  pcxkit::WriteOutput(output, result.pcx);
   for (const std::string& note : result.notes) std::cerr << "pcxtool: " << note << "\n";
+  return report;
 }
 
 int Run(const Args& args) {
@@ -166,8 +183,7 @@ int Run(const Args& args) {
     const fs::path output = args.positional[1];
     RefuseToOverwrite(input, output);
     const pcxkit::Converted result = ConvertFile(input, args.convert);
-    Write(output, result);
-    std::cout << "wrote " << Quote(output) << ": " << result.pcx.size() << " bytes, "
+    Write(output, result) << "wrote " << Quote(output) << ": " << result.pcx.size() << " bytes, "
               << result.colours << " colours\n";
     return 0;
   }
@@ -179,8 +195,7 @@ int Run(const Args& args) {
   const pcxkit::Converted result = ConvertFile(input, args.convert);
   const fs::path output = pcxkit::PrepareInstallPath(drive, *slot);
   RefuseToOverwrite(input, output);
-  Write(output, result);
-  std::cout << "installed " << Quote(output) << " as " << slot->dos_path << " for " << slot->program
+  Write(output, result) << "installed " << Quote(output) << " as " << slot->dos_path << " for " << slot->program
             << ": " << result.pcx.size() << " bytes, " << result.colours << " colours\n";
   return 0;
 }

@@ -2,6 +2,9 @@
 #include "quantize.h"
 
 #include <libimagequant.h>
+#ifdef PCXKIT_OPENMP
+#include <omp.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -15,6 +18,17 @@ namespace {
 // The nearest colour component the VGA shows, as 8 bits.
 std::uint8_t OnVga(int v) {
   return From6Bit((v * 63 + 127) / 255);
+}
+
+// libimagequant runs its loops on OpenMP threads. For a 320x200 screen they
+// save nothing, and between its parallel loops they spin, costing several
+// times the wall time in processor time: keep its loops on the calling
+// thread. (OMP_WAIT_POLICY cannot be set from here: the OpenMP runtime reads
+// it when it is loaded, before main.)
+void KeepOnOneThread() {
+#ifdef PCXKIT_OPENMP
+  omp_set_num_threads(1);
+#endif
 }
 
 }  // namespace
@@ -32,6 +46,7 @@ struct Quantizer::Handles {
 };
 
 Quantizer::Quantizer(const RgbaImage& screen, int max_colours) : liq_(std::make_unique<Handles>()) {
+  KeepOnOneThread();
   liq_->attr = liq_attr_create();
   if (!liq_->attr) throw Error("cannot start libimagequant");
   liq_set_max_colors(liq_->attr, max_colours);

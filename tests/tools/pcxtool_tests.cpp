@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pcxtool as a user runs it: conversions, install, info, and how it fails.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -167,11 +171,11 @@ TEST(Pcxtool, UnwritableOutputFailsCleanly) {
   const auto input_bytes = tooltest::ReadBytes(in);
   const struct {
     std::string output;
-    const char* message;
+    std::string message;
   } cases[] = {
       {(dir / "file" / "out.pcx").string(), "Not a directory"},
       {(dir / "missing" / "out.pcx").string(), "No such file or directory"},
-      {(dir / "folder").string(), "Is a directory"},
+      {(dir / "folder").string(), "'" + (dir / "folder").string() + "' is a folder"},
       {in, "will not overwrite the input"},
   };
   for (const auto& c : cases) {
@@ -179,6 +183,90 @@ TEST(Pcxtool, UnwritableOutputFailsCleanly) {
     ExpectCleanFailure(dir, {PCXTOOL, "convert", in, c.output}, c.message);
   }
   EXPECT_EQ(tooltest::ReadBytes(in), input_bytes);
+}
+
+// Destinations that are not regular files are written into, never replaced.
+TEST(Pcxtool, DevicesAndFifosAsOutputAreWrittenIntoNotReplaced) {
+  ScratchDir dir;
+  tooltest::WritePng(dir / "in.png", 320, 200, BlockPicture());
+  const std::string in = (dir / "in.png").string();
+
+  // A null device stays the device. Run as root, a fault here would replace
+  // the machine's /dev/null, so root tests a null device of its own.
+  std::string null_device = "/dev/null";
+  if (::geteuid() == 0) {
+    null_device = (dir / "null").string();
+    if (::mknod(null_device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+      GTEST_SKIP() << "root without mknod";
+  }
+  const auto listed = dir.List();
+  auto r = RunProgram({PCXTOOL, "convert", in, null_device});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(::stat(null_device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(dir.List(), listed);
+
+  // /dev/stdout redirected to a file and to a pipe: the picture, and the
+  // report on standard error.
+  r = RunProgram({"/bin/sh", "-c", "exec \"$0\" convert \"$1\" /dev/stdout > \"$2\"", PCXTOOL, in,
+                  (dir / "y.pcx").string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("wrote '/dev/stdout'"), std::string::npos) << r.err;
+  EXPECT_TRUE(pcxkit::DecodePcx(tooltest::ReadBytes(dir / "y.pcx")));
+  r = RunProgram({"/bin/sh", "-c", "\"$0\" convert \"$1\" /dev/stdout | cat > \"$2\"", PCXTOOL, in,
+                  (dir / "piped.pcx").string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(tooltest::ReadBytes(dir / "piped.pcx"), tooltest::ReadBytes(dir / "y.pcx"));
+
+  // A FIFO with a reader stays a FIFO.
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  r = RunProgram({"/usr/bin/timeout", "-k", "5", "60", "/bin/sh", "-c",
+                  "cat \"$1\" > \"$2\" & \"$0\" convert \"$3\" \"$1\"; wait", PCXTOOL,
+                  fifo.string(), (dir / "from-fifo.pcx").string(), in});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(tooltest::ReadBytes(dir / "from-fifo.pcx"), tooltest::ReadBytes(dir / "y.pcx"));
+}
+
+// An input that is not a regular file is refused at once, never waited on.
+TEST(Pcxtool, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir / "socket.png").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    std::string input;
+    const char* message;
+  } cases[] = {
+      {(dir / "fifo.png").string(), "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {socket_path, "No such device or address"},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"convert", "info"}) {
+      SCOPED_TRACE(c.input + " " + command);
+      std::vector<std::string> argv = {
+          "/usr/bin/timeout", "-k", "5", "60", PCXTOOL, command, c.input};
+      if (std::string(command) == "convert") argv.push_back((dir / "out.pcx").string());
+      const auto before = dir.List();
+      const auto r = RunProgram(argv);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_TRUE(OneLine(r.err)) << r.err;
+      EXPECT_NE(r.err.find("cannot read '" + c.input + "': " + c.message), std::string::npos)
+          << r.err;
+      EXPECT_EQ(dir.List(), before);
+    }
+  }
+  ::close(sock);
 }
 
 TEST(Pcxtool, FailedConversionLeavesAnOldOutputAsItWas) {
