@@ -123,7 +123,8 @@ bool DecodeJpegInto(std::span<const std::uint8_t> bytes, RgbaImage& image, JpegS
       if (cmyk) {
         const int k = inverted ? in[3] : 255 - in[3];
         for (int ch = 0; ch < 3; ++ch)
-          out[4 * x + ch] = ((inverted ? in[ch] : 255 - in[ch]) * k + 127) / 255;
+          out[4 * x + ch] =
+              static_cast<std::uint8_t>(((inverted ? in[ch] : 255 - in[ch]) * k + 127) / 255);
       } else {
         std::copy_n(in, 3, out + 4 * x);
       }
