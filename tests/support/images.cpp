@@ -40,15 +40,15 @@ std::vector<uint8_t> EncodePcx(const Picture& picture) {
   out[1] = 5;   // version
   out[2] = 1;   // RLE
   out[3] = 8;   // bits per pixel
-  const int xmax = picture.width - 1, ymax = picture.height - 1;
-  out[8] = xmax & 0xFF;
-  out[9] = xmax >> 8;
-  out[10] = ymax & 0xFF;
-  out[11] = ymax >> 8;
-  out[65] = 1;  // planes
-  out[66] = picture.width & 0xFF;
-  out[67] = picture.width >> 8;
-  out[68] = 1;  // colour palette
+  const auto put16 = [&out](size_t at, int value) {
+    out[at] = static_cast<uint8_t>(value & 0xFF);
+    out[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+  };
+  put16(8, picture.width - 1);    // xmax
+  put16(10, picture.height - 1);  // ymax
+  out[65] = 1;                    // planes
+  put16(66, picture.width);       // bytes per line
+  out[68] = 1;                    // colour palette
   for (int y = 0; y < picture.height; ++y) {
     const uint8_t* line = &picture.pixels[static_cast<size_t>(y * picture.width)];
     for (int x = 0; x < picture.width;) {

@@ -74,8 +74,9 @@ TEST(PcxInfo, SaysWhatTheDemosDoOverTheSeedsAndTheEdgeSizes) {
     const int expected_exit = s.bytes.size() > kHeapForCopy ? 203 : s.bytes.size() < 768 ? 100 : 0;
     EXPECT_EQ(verdict.exit_code, expected_exit);
 
-    // stretch1 on the same file.
     TempDir drive, capture;
+#ifdef SCALER_HAVE_RECORDERS
+    // stretch1 on the same file.
     WriteBytes(drive.path() / "zips" / "gen3.pcx", s.bytes);
     const RunResult run =
         RunProgram("stretch1",
@@ -95,6 +96,8 @@ TEST(PcxInfo, SaysWhatTheDemosDoOverTheSeedsAndTheEdgeSizes) {
       ModelDraw(screen, loaded, 320, 200, 1, 1, 0, 0);
       EXPECT_TRUE(shown.pixels == screen);
     }
+
+#endif
 
     // What info prints.
     WriteBytes(drive.path() / "info.pcx", s.bytes);
