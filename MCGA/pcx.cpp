@@ -8,8 +8,6 @@
 #include "platform/heap.h"
 #include "platform/runtime.h"
 
-using platform::Mem;
-
 PCXPAL Colors;
 
 void LoadPcx(std::string filename, uint16_t dest) {
@@ -85,6 +83,10 @@ void LoadPal(std::string fileName, PCXPAL& pal_pcx) {
     offset_into_file = offset_into_file + 1;
   } while (offset_into_file < size);
   platform::Close(f);
+  // The registers are programmed from the library's table Colors, not from
+  // pal_pcx: its one caller, LoadPcx, passes Colors, so the two are the
+  // palette just read, and stretch3's fade later moves the registers
+  // towards that same table.
   for (temp1 = 0;; ++temp1) {
     SetPal(temp1, Colors[3 * temp1], Colors[3 * temp1 + 1], Colors[3 * temp1 + 2]);
     if (temp1 == 255) break;

@@ -8,8 +8,6 @@
 
 namespace host {
 
-using platform::TheMachine;
-
 Session::Session(Backend& backend, ProgramClock& clock, FrameRecorder& recorder,
                  std::optional<KeyScript> script)
     : backend_(backend), clock_(clock), recorder_(recorder), script_(std::move(script)) {}
