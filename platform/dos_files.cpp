@@ -1,5 +1,9 @@
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <system_error>
@@ -49,6 +53,38 @@ std::vector<std::string_view> Components(std::string_view path) {
     }
   }
   return parts;
+}
+
+// Opens a regular file for reading, or gives the result code. The open
+// never waits: O_NONBLOCK makes a FIFO without a writer open at once (and a
+// socket fail at once), and it is cleared again once the file is known to
+// be regular. A FIFO, socket or device is a file this DOS does not have.
+std::FILE* OpenRegularFile(const fs::path& host, uint16_t& result) {
+  const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    result = err == ENOENT || err == ENXIO || err == ENODEV || err == ELOOP ? kFileNotFound
+             : err == EMFILE || err == ENFILE                               ? kTooManyOpenFiles
+                                                                            : kAccessDenied;
+    return nullptr;
+  }
+  struct stat st;
+  int flags = -1;
+  result = 0;
+  if (::fstat(fd, &st) != 0)
+    result = kAccessDenied;
+  else if (S_ISDIR(st.st_mode))
+    result = kAccessDenied;
+  else if (!S_ISREG(st.st_mode))
+    result = kFileNotFound;
+  else if ((flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    result = kAccessDenied;
+  std::FILE* f = result == 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (!f) {
+    if (result == 0) result = kTooManyOpenFiles;
+    ::close(fd);
+  }
+  return f;
 }
 
 }  // namespace
@@ -105,13 +141,14 @@ uint16_t DosFiles::Resolve(std::string_view dos_path, fs::path& host) const {
 
 uint16_t DosFiles::Open(std::string_view dos_path, int& handle) {
   fs::path host;
-  if (uint16_t result = Resolve(dos_path, host)) return result;
+  uint16_t result = Resolve(dos_path, host);
+  if (result != 0) return result;
   int free_handle = -1;
   for (int i = 0; i < kHandles && free_handle < 0; ++i)
     if (!open_[i]) free_handle = i;
   if (free_handle < 0) return kTooManyOpenFiles;
-  std::FILE* f = std::fopen(host.c_str(), "rb");
-  if (!f) return errno == ENOENT ? kFileNotFound : kAccessDenied;
+  std::FILE* f = OpenRegularFile(host, result);
+  if (!f) return result;
   open_[free_handle] = f;
   position_[free_handle] = 0;
   handle = free_handle;

@@ -3,6 +3,11 @@
 // letters matched without regard to case and never above the drive's root.
 // Nothing is ever written or created.
 //
+// Only regular files open. A FIFO, a socket or a device is "file not found"
+// (2), as a DOS without that device would say, and the open never waits for
+// one: it is made with O_NONBLOCK, checked with fstat, and only a regular
+// file is then read (blocking again).
+//
 // Opening reports its outcome as a DOS result code (2 no such file, 3 no
 // such path, 4 no free handle, 5 access refused, a folder included); the
 // calls after it end the program through the run-time's error termination

@@ -1,9 +1,12 @@
 // DOS paths looked up under a host folder, the result codes of an open, and
 // the language's file calls with their run-time errors.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/dos_files.h"
@@ -93,6 +96,55 @@ TEST_F(DosFilesTest, AnOpenReportsItsOutcome) {
     ASSERT_EQ(chmod((drive_.path() / "top.bin").c_str(), 0), 0);
     EXPECT_EQ(Files().Open("C:\\top.bin", handle), 5);
   }
+}
+
+// Only regular files open; the others are files this DOS does not have, and
+// asking for one never waits (a FIFO without a writer would block a plain
+// open for good).
+TEST_F(DosFilesTest, OnlyRegularFilesOpenAndNothingWaits) {
+  ASSERT_EQ(::mkfifo((drive_.path() / "fifo.pcx").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", drive_.path() / "null.pcx");
+  fs::create_symlink("fifo.pcx", drive_.path() / "tofifo.pcx");
+  fs::create_symlink("top.bin", drive_.path() / "totop.bin");
+  fs::create_symlink("empty", drive_.path() / "tofolder");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (drive_.path() / "sock.pcx").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  struct Case {
+    const char* path;
+    uint16_t result;
+  };
+  const Case cases[] = {
+      {"C:\\fifo.pcx", 2}, {"C:\\tofifo.pcx", 2}, {"C:\\null.pcx", 2},  {"C:\\sock.pcx", 2},
+      {"C:\\empty", 5},    {"C:\\tofolder", 5},   {"C:\\totop.bin", 0},
+  };
+  // A blocked open ends the test by SIGALRM instead of hanging it.
+  ::alarm(30);
+  for (const Case& c : cases) {
+    int handle = -1;
+    EXPECT_EQ(Files().Open(c.path, handle), c.result) << c.path;
+    if (c.result == 0) {
+      char block[3];
+      uint32_t done = 0;
+      EXPECT_EQ(Files().Read(handle, block, 3, done), 0);
+      EXPECT_EQ(std::string(block, done), "top");
+      EXPECT_EQ(Files().Close(handle), 0);
+    }
+  }
+  // The program's view: a FIFO picture is a picture that is not there.
+  platform::File picture;
+  platform::Assign(picture, "C:\\fifo.pcx");
+  EXPECT_EQ(platform::TryReset(picture, 1), 2);
+  EXPECT_EQ(ExitCode([&] { platform::Reset(picture, 1); }), 2);
+  ::alarm(0);
+  EXPECT_EQ(Files().open_count(), 0);
+  ::close(sock);
 }
 
 TEST_F(DosFilesTest, FifteenHandlesAndNoMore) {
