@@ -4,6 +4,9 @@
 #ifdef SCALER_HAVE_WINDOW
 #include "host/window/window_backend.h"
 #endif
+#ifdef SCALER_HAVE_TERMINAL
+#include "host/terminal/terminal_backend.h"
+#endif
 
 namespace host {
 namespace {
@@ -14,6 +17,11 @@ bool Always(const HostOptions&) {
 bool WithScript(const HostOptions& options) {
   return options.keys.has_value();
 }
+#ifdef SCALER_HAVE_TERMINAL
+bool InATerminal(const HostOptions&) {
+  return StandardStreamsAreTerminals();
+}
+#endif
 
 // In the order the default tries them: a window where a display can be
 // opened, headless when a script types, and so on.
@@ -23,6 +31,10 @@ constexpr BackendRow kBackends[] = {
 #endif
     {"headless", "no screen; the scripted keyboard and a virtual clock", false, WithScript,
      OpenHeadlessBackend},
+#ifdef SCALER_HAVE_TERMINAL
+    {"terminal", "the terminal itself: text, and pictures through libchafa", true, InATerminal,
+     OpenTerminalBackend},
+#endif
 };
 
 }  // namespace

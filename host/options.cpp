@@ -49,6 +49,8 @@ std::string HostUsage(const std::string& name) {
          "  --scale N           the window's starting size, N times 320x240\n"
          "  --fullscreen        start in full screen\n"
          "  --no-aspect         square pixels instead of the 4:3 of a CRT\n"
+         "  --term-graphics symbols|sixel|kitty\n"
+         "                      how a terminal draws pictures (default: what it says it can)\n"
          "  --help              this text\n";
 }
 
@@ -75,7 +77,7 @@ std::variant<HostOptions, UsageError> ParseHostOptions(
     }
     const bool known = arg == "--video" || arg == "--drive" || arg == "--keys" ||
                        arg == "--capture" || arg == "--record" || arg == "--fps" ||
-                       arg == "--heap" || arg == "--scale";
+                       arg == "--heap" || arg == "--scale" || arg == "--term-graphics";
     if (!known) return UsageError{"unknown option '" + std::string(argv[i]) + "'"};
     if (!has_value) {
       if (i + 1 >= argc) return UsageError{"option '" + std::string(arg) + "' needs a value"};
@@ -112,6 +114,15 @@ std::variant<HostOptions, UsageError> ParseHostOptions(
     } else if (arg == "--heap") {
       if (!ParseNumber(value, options.heap_bytes, uint32_t{0}, platform::Heap::kMaxBytes))
         return bad("use 0 to " + std::to_string(platform::Heap::kMaxBytes));
+    } else if (arg == "--term-graphics") {
+      if (value == "symbols")
+        options.term_graphics = TermGraphicsChoice::kSymbols;
+      else if (value == "sixel")
+        options.term_graphics = TermGraphicsChoice::kSixel;
+      else if (value == "kitty")
+        options.term_graphics = TermGraphicsChoice::kKitty;
+      else
+        return bad("use symbols, sixel or kitty");
     } else if (arg == "--scale") {
       if (!ParseNumber(value, options.scale, 1, 16)) return bad("use 1 to 16");
     }

@@ -12,6 +12,9 @@
 
 namespace host {
 
+// --term-graphics: how the terminal backend draws mode 13h.
+enum class TermGraphicsChoice { kDetect, kSymbols, kSixel, kKitty };
+
 struct HostOptions {
   std::string video;                             // a backend's name; empty: the default rule
   std::map<char, std::filesystem::path> drives;  // C: is the shipped dosroot/C unless given
@@ -23,6 +26,7 @@ struct HostOptions {
   int scale = 0;  // 0: the largest that fits the desktop comfortably
   bool fullscreen = false;
   bool no_aspect = false;
+  TermGraphicsChoice term_graphics = TermGraphicsChoice::kDetect;
   bool help = false;
 };
 

@@ -1,0 +1,168 @@
+#include "host/terminal/chafa_picture.h"
+
+#include <chafa.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/frames.h"
+
+namespace host {
+namespace {
+
+constexpr int kWidth = 320, kHeight = 200;
+
+// A term info for `term` alone, to lend the sequences the user's terminal
+// description lacks when a mode is forced.
+ChafaTermInfo* InfoFor(const char* term) {
+  const std::string entry = std::string("TERM=") + term;
+  char* env[] = {const_cast<char*>(entry.c_str()), nullptr};
+  return chafa_term_db_detect(chafa_term_db_get_default(), env);
+}
+
+}  // namespace
+
+struct ChafaPicture::Chafa {
+  ChafaTermInfo* info = nullptr;
+  ChafaSymbolMap* symbols = nullptr;
+  ChafaCanvasConfig* config = nullptr;
+  ChafaCanvas* canvas = nullptr;
+  int cols = 0, rows = 0, cell_w = 0, cell_h = 0;
+
+  ~Chafa() {
+    if (canvas) chafa_canvas_unref(canvas);
+    if (config) chafa_canvas_config_unref(config);
+    if (symbols) chafa_symbol_map_unref(symbols);
+    if (info) chafa_term_info_unref(info);
+  }
+};
+
+void ScreenToRgb(const platform::Screen& screen, std::vector<uint8_t>& rgb) {
+  uint8_t palette[768];
+  for (size_t i = 0; i < 768; ++i) palette[i] = Expand6to8(screen.dac[i] & 0x3F);
+  rgb.resize(static_cast<size_t>(kWidth) * kHeight * 3);
+  uint8_t* out = rgb.data();
+  for (const uint8_t index : screen.pixels) {
+    std::memcpy(out, &palette[index * 3], 3);
+    out += 3;
+  }
+}
+
+void ScaleNearest(const std::vector<uint8_t>& rgb, int width, int height, int canvas_width,
+                  int canvas_height, std::vector<uint8_t>& out) {
+  out.assign(static_cast<size_t>(canvas_width) * static_cast<size_t>(canvas_height) * 3, 0);
+  std::vector<int> from_x(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) from_x[static_cast<size_t>(x)] = x * kWidth / width;
+  for (int y = 0; y < std::min(height, canvas_height); ++y) {
+    const uint8_t* src = &rgb[static_cast<size_t>(y * kHeight / height) * kWidth * 3];
+    uint8_t* dst = &out[static_cast<size_t>(y) * static_cast<size_t>(canvas_width) * 3];
+    for (int x = 0; x < std::min(width, canvas_width); ++x)
+      std::memcpy(dst + 3 * x, src + 3 * from_x[static_cast<size_t>(x)], 3);
+  }
+}
+
+ChafaPicture::ChafaPicture(TermGraphics graphics, TermColours colours, char** term_env)
+    : graphics_(graphics), colours_(colours), chafa_(std::make_unique<Chafa>()) {
+  chafa_->info = chafa_term_db_detect(chafa_term_db_get_default(), term_env);
+  if (graphics != TermGraphics::kSymbols) {
+    ChafaTermInfo* lender = InfoFor(graphics == TermGraphics::kSixel ? "mlterm" : "xterm-kitty");
+    chafa_term_info_supplement(chafa_->info, lender);
+    chafa_term_info_unref(lender);
+  }
+  chafa_->symbols = chafa_symbol_map_new();
+  chafa_symbol_map_add_by_tags(
+      chafa_->symbols,
+      static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
+                                   CHAFA_SYMBOL_TAG_SEXTANT));
+  chafa_symbol_map_remove_by_tags(
+      chafa_->symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_BAD));
+}
+
+ChafaPicture::~ChafaPicture() = default;
+
+namespace {
+
+// A canvas of cols x rows cells for `graphics`, made anew when the size changed.
+void Prepare(ChafaCanvasConfig*& config, ChafaCanvas*& canvas, int& have_cols, int& have_rows,
+             int& have_cw, int& have_ch, int cols, int rows, int cw, int ch, ChafaPixelMode mode,
+             ChafaCanvasMode colours, const ChafaSymbolMap* symbols) {
+  if (canvas && have_cols == cols && have_rows == rows && have_cw == cw && have_ch == ch) return;
+  if (canvas) chafa_canvas_unref(canvas);
+  if (config) chafa_canvas_config_unref(config);
+  config = chafa_canvas_config_new();
+  chafa_canvas_config_set_pixel_mode(config, mode);
+  chafa_canvas_config_set_canvas_mode(config, colours);
+  chafa_canvas_config_set_geometry(config, cols, rows);
+  chafa_canvas_config_set_cell_geometry(config, cw, ch);
+  chafa_canvas_config_set_symbol_map(config, symbols);
+  // The screen's own colours, not a dithered approximation.
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+  canvas = chafa_canvas_new(config);
+  have_cols = cols;
+  have_rows = rows;
+  have_cw = cw;
+  have_ch = ch;
+}
+
+ChafaCanvasMode CanvasMode(TermColours colours) {
+  switch (colours) {
+    case TermColours::kTrue:
+      return CHAFA_CANVAS_MODE_TRUECOLOR;
+    case TermColours::k256:
+      return CHAFA_CANVAS_MODE_INDEXED_240;
+    case TermColours::k16:
+      break;
+  }
+  return CHAFA_CANVAS_MODE_INDEXED_16;
+}
+
+}  // namespace
+
+void ChafaPicture::Symbols(const platform::Screen& screen, const PicturePlace& place,
+                           CellGrid& grid) {
+  Chafa& c = *chafa_;
+  Prepare(c.config, c.canvas, c.cols, c.rows, c.cell_w, c.cell_h, place.cols, place.rows, 8, 8,
+          CHAFA_PIXEL_MODE_SYMBOLS, CanvasMode(colours_), c.symbols);
+  ScreenToRgb(screen, rgb_);
+  chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGB8, rgb_.data(), kWidth, kHeight,
+                               kWidth * 3);
+  grid.Resize(place.cols, place.rows);
+  const bool indexed = colours_ != TermColours::kTrue;
+  for (int row = 0; row < place.rows; ++row) {
+    for (int col = 0; col < place.cols; ++col) {
+      Cell& cell = grid.at(col, row);
+      cell.ch = chafa_canvas_get_char_at(c.canvas, col, row);
+      gint fg = 0, bg = 0;
+      chafa_canvas_get_raw_colors_at(c.canvas, col, row, &fg, &bg);
+      const auto colour = [&](gint v) {
+        if (v < 0) return indexed ? Indexed(0) : TermColour{0};
+        return indexed ? Indexed(v) : static_cast<TermColour>(v) & 0xFFFFFF;
+      };
+      cell.fg = colour(fg);
+      cell.bg = colour(bg);
+    }
+  }
+}
+
+void ChafaPicture::Image(const platform::Screen& screen, const PicturePlace& place,
+                         const TermSize& size, std::string& out) {
+  Chafa& c = *chafa_;
+  const int cw = size.cell_width > 0 ? size.cell_width : kDefaultCellWidth;
+  const int ch = size.cell_height > 0 ? size.cell_height : kDefaultCellHeight;
+  Prepare(c.config, c.canvas, c.cols, c.rows, c.cell_w, c.cell_h, place.cols, place.rows, cw, ch,
+          graphics_ == TermGraphics::kSixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_KITTY,
+          CHAFA_CANVAS_MODE_TRUECOLOR, c.symbols);
+  ScreenToRgb(screen, rgb_);
+  // Scaled here, so that the library has nothing to resample: each pixel
+  // of the image is one of the screen's.
+  const int canvas_w = place.cols * cw, canvas_h = place.rows * ch;
+  ScaleNearest(rgb_, place.width, place.height, canvas_w, canvas_h, scaled_);
+  chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGB8, scaled_.data(), canvas_w, canvas_h,
+                               canvas_w * 3);
+  GString* printed = chafa_canvas_print(c.canvas, c.info);
+  out.append(printed->str, printed->len);
+  g_string_free(printed, TRUE);
+}
+
+}  // namespace host

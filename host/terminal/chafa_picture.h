@@ -1,0 +1,53 @@
+// Mode 13h in a terminal through libchafa: the 320x200 screen, its bytes
+// seen through the DAC, as Unicode block and sextant symbols in colour (a
+// grid of cells, so that only changed cells need writing), or as one sixel
+// or kitty image at full resolution.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/terminal/cells.h"
+#include "host/terminal/layout.h"
+#include "host/terminal/term_caps.h"
+#include "platform/screen.h"
+
+namespace host {
+
+// The screen's pixels as 8-bit RGB, 320x200.
+void ScreenToRgb(const platform::Screen& screen, std::vector<uint8_t>& rgb);
+
+// The picture scaled to `width` x `height` by nearest pixel, inside a black
+// canvas of `canvas_width` x `canvas_height` at its top left. RGB, 3 bytes
+// a pixel.
+void ScaleNearest(const std::vector<uint8_t>& rgb, int width, int height, int canvas_width,
+                  int canvas_height, std::vector<uint8_t>& out);
+
+class ChafaPicture {
+ public:
+  // `term_env` is the environment the terminal is described by.
+  ChafaPicture(TermGraphics graphics, TermColours colours, char** term_env);
+  ~ChafaPicture();
+  ChafaPicture(const ChafaPicture&) = delete;
+  ChafaPicture& operator=(const ChafaPicture&) = delete;
+
+  TermGraphics graphics() const { return graphics_; }
+
+  // Symbols: the picture as place.cols x place.rows cells.
+  void Symbols(const platform::Screen& screen, const PicturePlace& place, CellGrid& grid);
+  // Pixels: the image's bytes, to be written with the cursor at its top
+  // left cell.
+  void Image(const platform::Screen& screen, const PicturePlace& place, const TermSize& size,
+             std::string& out);
+
+ private:
+  struct Chafa;
+  TermGraphics graphics_;
+  TermColours colours_;
+  std::unique_ptr<Chafa> chafa_;
+  std::vector<uint8_t> rgb_, scaled_;
+};
+
+}  // namespace host

@@ -1,0 +1,32 @@
+// What a terminal can show: pixel graphics (kitty's protocol or sixel) or
+// only characters, and how many colours. Read from the environment first,
+// as chafa's own tool does (TERM, TERM_PROGRAM, KITTY_WINDOW_ID, COLORTERM,
+// VTE_VERSION, TMUX, ...); where that leaves sixel open, the terminal's
+// answer to the primary device attributes query tells (a 4 among its
+// parameters: sixel graphics).
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace host {
+
+enum class TermGraphics { kSymbols, kSixel, kKitty };
+enum class TermColours { k16, k256, kTrue };
+
+struct TermCaps {
+  TermGraphics graphics = TermGraphics::kSymbols;
+  TermColours colours = TermColours::k16;
+  // The environment cannot rule sixel in or out: ask the terminal.
+  bool ask_for_sixel = false;
+};
+
+// An environment variable's value, nullptr or "" when unset.
+using EnvLookup = std::function<const char*(const char*)>;
+
+TermCaps CapsFromEnvironment(const EnvLookup& env);
+
+// The answer to "CSI c" (ESC [ ? 6 2 ; 4 ; 2 2 c) names sixel (parameter 4).
+bool AnswerHasSixel(std::string_view answer);
+
+}  // namespace host

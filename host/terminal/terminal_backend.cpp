@@ -1,0 +1,340 @@
+// The terminal backend. The terminal is put in raw mode on the alternate
+// screen; each new frame is shown at most --fps times a second (OnFrame and
+// OnShownAgain wait out the rest of a refresh, reading keys meanwhile).
+// Output never queues up: the bytes of a frame go out as fast as the
+// terminal takes them, and while a frame is still going out the frames
+// that arrive are not drawn; only the latest is, once the terminal has
+// taken the one before. Waits block in poll() on the terminal. The console
+// lines the program writes are kept until the terminal has been given back,
+// and printed then, so that they stay on the screen.
+#include "host/terminal/terminal_backend.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "host/interrupt.h"
+#include "host/keys/host_keys.h"
+#include "host/terminal/cells.h"
+#include "host/terminal/chafa_picture.h"
+#include "host/terminal/layout.h"
+#include "host/terminal/term_caps.h"
+#include "host/terminal/terminal_keys.h"
+#include "host/terminal/text_cells.h"
+#include "host/terminal/tty.h"
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+using Clock = HostClock;
+using std::chrono::milliseconds;
+
+// Each frame is one synchronized update where the terminal knows them
+// (others ignore the mode), so that it is never seen half drawn.
+constexpr std::string_view kBeginFrame = "\x1b[?2026h";
+constexpr std::string_view kEndFrame = "\x1b[?2026l";
+constexpr std::string_view kDeleteKittyImages = "\x1b_Ga=d\x1b\\";
+
+const char* Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+class TerminalBackend final : public Backend {
+ public:
+  TerminalBackend(std::unique_ptr<Tty> tty, const HostOptions& options, TermCaps caps)
+      : tty_(std::move(tty)),
+        caps_(caps),
+        aspect_(!options.no_aspect),
+        refresh_(options.fps > 0 ? std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(1.0 / options.fps))
+                                 : Clock::duration::zero()),
+        picture_(std::make_unique<ChafaPicture>(caps.graphics, caps.colours, environ)) {}
+
+  ~TerminalBackend() override { GiveBack(); }
+
+  // Raw mode, the alternate screen, and the terminal's answer about sixel.
+  void Start(bool ask_for_sixel) {
+    tty_->Enter(caps_.graphics == TermGraphics::kKitty ? kDeleteKittyImages : "");
+    if (ask_for_sixel) {
+      tty_->WriteAll("\x1b[c", 200);
+      std::string answer;
+      const Clock::time_point end = Clock::now() + milliseconds(300);
+      while (Clock::now() < end) {
+        pollfd in{tty_->input_fd(), POLLIN, 0};
+        const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
+        if (poll(&in, 1, static_cast<int>(std::max<int64_t>(left, 0))) != 1) break;
+        if (!tty_->ReadSome(answer)) break;
+        const size_t at = answer.find("\x1b[?");
+        if (at != std::string::npos && answer.find('c', at) != std::string::npos) break;
+      }
+      if (AnswerHasSixel(answer)) {
+        caps_.graphics = TermGraphics::kSixel;
+        picture_ = std::make_unique<ChafaPicture>(caps_.graphics, caps_.colours, environ);
+      }
+      // Keys typed meanwhile; the answer itself is swallowed by the decoder.
+      Decode(answer);
+    }
+    size_ = tty_->Size();
+  }
+
+  void OnFrame(const Frame& frame) override {
+    Pace();
+    *latest_ = frame.screen;
+    dirty_ = true;
+    Pump();
+  }
+
+  void OnShownAgain(const Frame&) override { Pace(); }
+
+  void Finish(uint64_t) override { GiveBack(); }
+
+  bool real_time() const override { return true; }
+  bool has_keyboard() const override { return true; }
+
+  void Poll(std::vector<TypedKey>& typed) override {
+    Pump();
+    pollfd in{tty_->input_fd(), POLLIN, 0};
+    if (poll(&in, 1, 0) == 1) ReadInput(in.revents);
+    FlushLoneEscape();
+    Take(typed);
+  }
+
+  void Wait(HostTime until, std::vector<TypedKey>& typed) override {
+    WaitUntil(until, true);
+    Take(typed);
+  }
+
+  void ConsoleLine(std::string_view line) override {
+    if (!tty_->entered()) return Backend::ConsoleLine(line);
+    lines_.emplace_back(line);
+  }
+
+ private:
+  // Returns no sooner than one refresh after the screen shown before.
+  void Pace() {
+    if (refresh_ <= Clock::duration::zero()) return;
+    const Clock::time_point due = last_shown_ + refresh_;
+    WaitUntil(due, false);
+    // Keep the cadence when on time; start afresh after a longer pause.
+    const Clock::time_point now = Clock::now();
+    last_shown_ = now - due < refresh_ ? due : now;
+  }
+
+  // Reads keys and writes output until `until`, an interrupt, or (when
+  // `until_key`) a key.
+  void WaitUntil(HostTime until, bool until_key) {
+    while (!InterruptRequested() && !(until_key && !typed_.empty())) {
+      Pump();
+      const Clock::time_point now = Clock::now();
+      if (now >= until) return;
+      Clock::time_point wake = until;
+      if (decoder_.pending()) wake = std::min(wake, escape_due_);
+      pollfd fds[2] = {{tty_->input_fd(), POLLIN, 0}, {tty_->output_fd(), POLLOUT, 0}};
+      const nfds_t n = pending_output() ? 2 : 1;
+      const auto ms = wake == HostTime::max()
+                          ? -1
+                          : std::chrono::ceil<milliseconds>(std::max(wake - now, {})).count();
+      const int ready = poll(fds, n, static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
+      if (ready > 0 && fds[0].revents) ReadInput(fds[0].revents);
+      FlushLoneEscape();
+    }
+  }
+
+  void ReadInput(short revents) {
+    std::string bytes;
+    if (!(revents & POLLIN) || !tty_->ReadSome(bytes)) {
+      // The terminal has gone: end as an interrupt does.
+      if (revents & (POLLHUP | POLLERR | POLLNVAL) || !(revents & POLLIN)) RequestInterrupt();
+      return;
+    }
+    Decode(bytes);
+  }
+
+  void Decode(std::string_view bytes) {
+    std::vector<TermKey> keys;
+    decoder_.Feed(bytes, keys);
+    if (decoder_.pending()) escape_due_ = Clock::now() + milliseconds(kEscapeTimeoutMs);
+    Type(keys);
+  }
+
+  void FlushLoneEscape() {
+    if (!decoder_.pending() || Clock::now() < escape_due_) return;
+    std::vector<TermKey> keys;
+    decoder_.Flush(keys);
+    Type(keys);
+  }
+
+  void Type(const std::vector<TermKey>& keys) {
+    for (const TermKey& key : keys) {
+      if (key.kind == TermKey::Kind::kCtrlBreak) {
+        typed_.push_back({TypedKey::Kind::kCtrlBreak, 0});
+        continue;
+      }
+      const HostKey mapped = MapKeyCode(key.code, key.mods);
+      if (mapped.action == HostAction::kType)
+        typed_.push_back({TypedKey::Kind::kKey, mapped.word});
+      else if (mapped.action == HostAction::kCtrlBreak)
+        typed_.push_back({TypedKey::Kind::kCtrlBreak, 0});
+    }
+  }
+
+  void Take(std::vector<TypedKey>& typed) {
+    typed.insert(typed.end(), typed_.begin(), typed_.end());
+    typed_.clear();
+  }
+
+  bool pending_output() const { return sent_ < out_.size(); }
+
+  // Writes what the terminal takes; when it has taken everything, draws
+  // the latest frame (if there is one it has not seen).
+  void Pump() {
+    if (!tty_->entered()) return;
+    for (;;) {
+      if (pending_output()) {
+        sent_ += tty_->WriteSome(std::string_view(out_).substr(sent_));
+        if (pending_output()) return;
+      }
+      out_.clear();
+      sent_ = 0;
+      const bool resized = Tty::Resized();
+      if (resized) {
+        size_ = tty_->Size();
+        fresh_ = true;
+      }
+      if (!dirty_ && !resized) return;
+      if (!shown_any_ && !dirty_) return;
+      Render();
+      dirty_ = false;
+    }
+  }
+
+  // The latest frame into out_: only the cells that changed as far as
+  // the terminal is known to show the one before.
+  void Render() {
+    shown_any_ = true;
+    const platform::Screen& screen = *latest_;
+    out_ += kBeginFrame;
+    const bool graphics = screen.graphics();
+    if (graphics != graphics_shown_) fresh_ = true;
+    if (fresh_) {
+      if (caps_.graphics == TermGraphics::kKitty) out_ += kDeleteKittyImages;
+      // The whole terminal black, as around the PC's screen.
+      out_ += "\x1b[0;40m\x1b[2J";
+      writer_.Forget();
+      before_.Resize(0, 0);
+      fresh_ = false;
+    }
+    graphics_shown_ = graphics;
+    if (!graphics) {
+      RenderText(screen);
+    } else if (picture_->graphics() == TermGraphics::kSymbols) {
+      out_ += "\x1b[?25l";
+      const PicturePlace place = FitPicture(size_, false, aspect_);
+      picture_->Symbols(screen, place, now_);
+      writer_.Write(now_, before_.cols ? &before_ : nullptr, place.top, place.left, out_);
+      std::swap(now_, before_);
+    } else {
+      out_ += "\x1b[?25l";
+      const PicturePlace place = FitPicture(size_, true, aspect_);
+      if (caps_.graphics == TermGraphics::kKitty) out_ += kDeleteKittyImages;
+      AppendMoveTo(place.top, place.left, out_);
+      picture_->Image(screen, place, size_, out_);
+      writer_.Forget();
+    }
+    out_ += kEndFrame;
+  }
+
+  void RenderText(const platform::Screen& screen) {
+    TextToCells(screen, caps_.colours, text_);
+    // A terminal smaller than 80x25 shows the top left of it.
+    const int cols = std::min(text_.cols, size_.cols), rows = std::min(text_.rows, size_.rows);
+    now_.Resize(cols, rows);
+    for (int row = 0; row < rows; ++row)
+      for (int col = 0; col < cols; ++col) now_.at(col, row) = text_.at(col, row);
+    writer_.Write(now_, before_.cols ? &before_ : nullptr, 0, 0, out_);
+    std::swap(now_, before_);
+    const bool visible = screen.cursor_row < rows && screen.cursor_col < cols;
+    if (visible) {
+      AppendMoveTo(screen.cursor_row, screen.cursor_col, out_);
+      writer_.CursorAt(screen.cursor_row, screen.cursor_col);
+    }
+    out_ += visible ? "\x1b[?25h" : "\x1b[?25l";
+  }
+
+  // The terminal as it was, then the console's lines.
+  void GiveBack() {
+    if (tty_->entered()) {
+      // A frame half written is finished first, so that the terminal is
+      // not left inside one of its sequences; a terminal that takes
+      // nothing more gets the restoring sequence all the same.
+      if (pending_output()) tty_->WriteAll(std::string_view(out_).substr(sent_), 500);
+      out_.clear();
+      sent_ = 0;
+      tty_->Restore();
+    }
+    for (const std::string& line : lines_) Backend::ConsoleLine(line);
+    lines_.clear();
+  }
+
+  std::unique_ptr<Tty> tty_;
+  TermCaps caps_;
+  bool aspect_;
+  Clock::duration refresh_;
+  std::unique_ptr<ChafaPicture> picture_;
+  TermSize size_;
+  Clock::time_point last_shown_{};
+  std::unique_ptr<platform::Screen> latest_ = std::make_unique<platform::Screen>();
+  bool dirty_ = false;
+  bool shown_any_ = false;
+  bool fresh_ = true;
+  bool graphics_shown_ = false;
+  CellGrid text_, now_, before_;
+  CellWriter writer_;
+  std::string out_;
+  size_t sent_ = 0;
+  TermKeyDecoder decoder_;
+  Clock::time_point escape_due_{};
+  std::vector<TypedKey> typed_;
+  std::vector<std::string> lines_;
+};
+
+TermGraphics Forced(TermGraphicsChoice choice, TermGraphics detected) {
+  switch (choice) {
+    case TermGraphicsChoice::kSymbols:
+      return TermGraphics::kSymbols;
+    case TermGraphicsChoice::kSixel:
+      return TermGraphics::kSixel;
+    case TermGraphicsChoice::kKitty:
+      return TermGraphics::kKitty;
+    case TermGraphicsChoice::kDetect:
+      break;
+  }
+  return detected;
+}
+
+}  // namespace
+
+bool StandardStreamsAreTerminals() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+std::unique_ptr<Backend> OpenTerminalBackend(const HostOptions& options, std::string& why_not) {
+  auto tty = Tty::Open(why_not);
+  if (!tty) return nullptr;
+  TermCaps caps = CapsFromEnvironment(Env);
+  const bool forced = options.term_graphics != TermGraphicsChoice::kDetect;
+  caps.graphics = Forced(options.term_graphics, caps.graphics);
+  auto backend = std::make_unique<TerminalBackend>(std::move(tty), options, caps);
+  backend->Start(caps.ask_for_sixel && !forced);
+  return backend;
+}
+
+}  // namespace host

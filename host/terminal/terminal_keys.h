@@ -1,0 +1,45 @@
+// The keyboard of a terminal in raw mode: the bytes an xterm/VT-style
+// terminal sends for key presses, as keys named by their position on the
+// keyboard (KeyboardEvent.code names: "KeyA", "Digit1", "F1", "ArrowUp")
+// with the modifiers the sequence tells, for the shared key table
+// (host/keys/host_keys.h). Printable characters are taken as a US layout
+// types them, so 'A' is Shift+KeyA and '!' is Shift+Digit1. Ctrl-C is the
+// break. Sequences the decoder does not know (answers to queries, mouse
+// reports) are swallowed whole.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/keys/host_keys.h"
+
+namespace host {
+
+struct TermKey {
+  enum class Kind { kKey, kCtrlBreak };
+  Kind kind = Kind::kKey;
+  std::string_view code;  // a KeyboardEvent.code name, for kKey
+  HostModifiers mods;
+};
+
+class TermKeyDecoder {
+ public:
+  // Decodes what can be decoded of the bytes so far; an unfinished sequence
+  // (a lone ESC, "ESC [ 1 ;") is kept for the next call.
+  void Feed(std::string_view bytes, std::vector<TermKey>& keys);
+  // Bytes of an unfinished sequence are waiting.
+  bool pending() const { return !pending_.empty(); }
+  // No more bytes came in time: what is waiting is taken as typed, a lone
+  // ESC as the Esc key.
+  void Flush(std::vector<TermKey>& keys);
+
+ private:
+  void Decode(bool final, std::vector<TermKey>& keys);
+  std::string pending_;
+};
+
+// How long a lone ESC waits for the rest of a sequence before it is Esc.
+constexpr int kEscapeTimeoutMs = 40;
+
+}  // namespace host

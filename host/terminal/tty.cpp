@@ -1,0 +1,251 @@
+#include "host/terminal/tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace host {
+namespace {
+
+// What a signal handler needs to give the terminal back: kept in plain
+// storage, written only while no handler can run it (signals blocked).
+struct RestoreState {
+  volatile sig_atomic_t active = 0;
+  int out_fd = -1;
+  termios saved{};
+  char sequence[256] = {};
+  size_t length = 0;
+};
+RestoreState g_state;
+std::atomic<bool> g_open{false};
+volatile sig_atomic_t g_resized = 0;
+bool g_atexit_registered = false;
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+struct sigaction g_previous_crash[std::size(kCrashSignals)];
+struct sigaction g_previous_winch;
+struct sigaction g_previous_hup;
+
+// Async-signal-safe: write(2), tcsetattr(3) and nothing else.
+void RestoreNow() {
+  if (!g_state.active) return;
+  g_state.active = 0;
+  const char* p = g_state.sequence;
+  size_t left = g_state.length;
+  for (int tries = 0; left > 0 && tries < 200; ++tries) {
+    const ssize_t n = write(g_state.out_fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      break;
+    } else {
+      pollfd out{g_state.out_fd, POLLOUT, 0};
+      poll(&out, 1, 10);
+    }
+  }
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_state.saved);
+}
+
+extern "C" void OnCrash(int signal) {
+  RestoreNow();
+  // Raised again with the default action, so that the process ends as it
+  // would have (core dump, exit status).
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+extern "C" void OnWinch(int) {
+  g_resized = 1;
+}
+
+extern "C" void OnHangUp(int) {
+  // The terminal is gone (or going): end as an interrupt does.
+  std::raise(SIGTERM);
+}
+
+void AtExit() {
+  RestoreNow();
+}
+
+void BuildSequence(std::string_view leave) {
+  // CAN and ST end a sequence (an image) broken off by a signal; then the
+  // colours, autowrap, cursor and the main screen come back.
+  std::string s = "\x18\x1b\\";
+  s += leave;
+  s += "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+  const size_t n = std::min(s.size(), sizeof g_state.sequence);
+  std::memcpy(g_state.sequence, s.data(), n);
+  g_state.length = n;
+}
+
+}  // namespace
+
+std::unique_ptr<Tty> Tty::Open(std::string& why_not) {
+  if (!isatty(STDOUT_FILENO)) {
+    why_not = "standard output is not a terminal";
+    return nullptr;
+  }
+  if (!isatty(STDIN_FILENO)) {
+    why_not = "standard input is not a terminal";
+    return nullptr;
+  }
+  if (g_open.exchange(true)) {
+    why_not = "the terminal is in use";
+    return nullptr;
+  }
+  // A description of our own for non-blocking writes, so that the flag
+  // never reaches the shell's (shared) one.
+  int fd = -1;
+  if (const char* name = ttyname(STDOUT_FILENO))
+    fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) {
+    g_open = false;
+    why_not = std::string("cannot write to the terminal: ") + std::strerror(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<Tty>(new Tty(fd));
+}
+
+Tty::~Tty() {
+  Restore();
+  close(out_fd_);
+  g_open = false;
+}
+
+bool Tty::entered() const {
+  return g_state.active != 0;
+}
+
+void Tty::Enter(std::string_view leave) {
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  g_state.saved = saved;
+  g_state.out_fd = out_fd_;
+  BuildSequence(leave);
+  g_state.active = 1;
+  struct sigaction crash {};
+  crash.sa_handler = OnCrash;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+    sigaction(kCrashSignals[i], &crash, &g_previous_crash[i]);
+  struct sigaction winch {};
+  winch.sa_handler = OnWinch;
+  sigemptyset(&winch.sa_mask);
+  sigaction(SIGWINCH, &winch, &g_previous_winch);
+  struct sigaction hup {};
+  hup.sa_handler = OnHangUp;
+  sigemptyset(&hup.sa_mask);
+  sigaction(SIGHUP, nullptr, &g_previous_hup);
+  // Left alone where the host already handles it (as an interrupt).
+  if (g_previous_hup.sa_handler == SIG_DFL) sigaction(SIGHUP, &hup, nullptr);
+  if (!g_atexit_registered) {
+    g_atexit_registered = true;
+    std::atexit(AtExit);
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  WriteAll("\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J", 1000);
+}
+
+void Tty::Restore() {
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  const bool was = g_state.active != 0;
+  RestoreNow();
+  if (was) {
+    for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+      sigaction(kCrashSignals[i], &g_previous_crash[i], nullptr);
+    sigaction(SIGWINCH, &g_previous_winch, nullptr);
+    sigaction(SIGHUP, &g_previous_hup, nullptr);
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+TermSize Tty::Size() const {
+  TermSize size;
+  winsize ws{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    size.cols = ws.ws_col;
+    size.rows = ws.ws_row;
+    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+      size.cell_width = ws.ws_xpixel / ws.ws_col;
+      size.cell_height = ws.ws_ypixel / ws.ws_row;
+    }
+  }
+  return size;
+}
+
+bool Tty::Resized() {
+  const bool was = g_resized != 0;
+  g_resized = 0;
+  return was;
+}
+
+size_t Tty::WriteSome(std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  return done;
+}
+
+bool Tty::WriteAll(std::string_view bytes, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!bytes.empty()) {
+    bytes.remove_prefix(WriteSome(bytes));
+    if (bytes.empty()) break;
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          end - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    pollfd out{out_fd_, POLLOUT, 0};
+    poll(&out, 1, static_cast<int>(left));
+  }
+  return true;
+}
+
+bool Tty::ReadSome(std::string& into) {
+  char buffer[4096];
+  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n > 0) {
+    into.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+  return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+}  // namespace host

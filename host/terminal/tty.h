@@ -1,0 +1,54 @@
+// The terminal the program runs in: raw mode, the alternate screen, a
+// non-blocking way to write to it, and the promise to give it back as it
+// was (main screen, cursor, colours, line mode) at every ending: normal,
+// through an exception, exit(), and the signals that end the process (a
+// crash signal restores and is raised again). Only one may be open.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <termios.h>
+
+#include "host/terminal/layout.h"
+
+namespace host {
+
+class Tty {
+ public:
+  // Takes over standard input and output; nullptr with `why_not` when they
+  // are not a terminal.
+  static std::unique_ptr<Tty> Open(std::string& why_not);
+  ~Tty();
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  // Raw mode and the alternate screen (cursor hidden, no autowrap). `leave`
+  // is written before the usual restoring sequence when giving it back.
+  void Enter(std::string_view leave);
+  // Gives the terminal back now (idempotent).
+  void Restore();
+  bool entered() const;
+
+  TermSize Size() const;
+  // Set by SIGWINCH; reading clears it.
+  static bool Resized();
+
+  int input_fd() const { return 0; }
+  int output_fd() const { return out_fd_; }
+  // Writes what the terminal takes now; the bytes written (never blocks
+  // for long: the output is non-blocking where it could be made so).
+  size_t WriteSome(std::string_view bytes);
+  // Writes all, waiting at most `ms` for the terminal to take it.
+  bool WriteAll(std::string_view bytes, int ms);
+  // Reads what has arrived (appends); false at end of input or error.
+  bool ReadSome(std::string& into);
+
+ private:
+  explicit Tty(int out_fd) : out_fd_(out_fd) {}
+  int out_fd_;
+};
+
+}  // namespace host

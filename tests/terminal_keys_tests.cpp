@@ -1,0 +1,141 @@
+// The terminal's keyboard without a terminal: the bytes xterm and VT-style
+// terminals send for key presses, decoded and typed through the host's key
+// table, as the words the PC BIOS stores.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/keys/host_keys.h"
+#include "host/terminal/terminal_keys.h"
+
+namespace {
+
+using namespace host;
+
+constexpr uint16_t kBreak = 0xFFFF;  // stands for Ctrl-Break in the table
+
+// The words typed for `bytes`, after the escape timeout when `flush`.
+std::vector<uint16_t> Typed(const std::string& bytes, bool flush = true) {
+  TermKeyDecoder decoder;
+  std::vector<TermKey> keys;
+  decoder.Feed(bytes, keys);
+  if (flush) decoder.Flush(keys);
+  std::vector<uint16_t> words;
+  for (const TermKey& key : keys) {
+    if (key.kind == TermKey::Kind::kCtrlBreak) {
+      words.push_back(kBreak);
+      continue;
+    }
+    const HostKey mapped = MapKeyCode(key.code, key.mods);
+    if (mapped.action == HostAction::kType) words.push_back(mapped.word);
+    if (mapped.action == HostAction::kCtrlBreak) words.push_back(kBreak);
+  }
+  return words;
+}
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  std::vector<uint16_t> words;
+};
+
+const Case kCases[] = {
+    {"letters", "az", {0x1E61, 0x2C7A}},
+    {"capital is Shift", "A", {0x1E41}},
+    {"digits and their shifted symbols", "1!2@", {0x0231, 0x0221, 0x0332, 0x0340}},
+    {"symbols by US position",
+     "-_=+[{]};:'\"`~\\|,<.>/?",
+     {0x0C2D, 0x0C5F, 0x0D3D, 0x0D2B, 0x1A5B, 0x1A7B, 0x1B5D, 0x1B7D, 0x273B, 0x273A, 0x2827,
+      0x2822, 0x2960, 0x297E, 0x2B5C, 0x2B7C, 0x332C, 0x333C, 0x342E, 0x343E, 0x352F, 0x353F}},
+    {"space", " ", {0x3920}},
+    {"Enter is CR", "\r", {0x1C0D}},
+    {"Tab", "\t", {0x0F09}},
+    {"Shift Tab", "\x1b[Z", {0x0F00}},
+    {"Backspace as DEL", "\x7f", {0x0E08}},
+    {"Backspace as ^H", "\x08", {0x0E08}},
+    {"Ctrl letters", "\x01\x1a", {0x1E01, 0x2C1A}},
+    {"Ctrl-C is the break", "\x03", {kBreak}},
+    {"Ctrl-@", std::string(1, '\0'), {0x0300}},
+    {"Ctrl-] and Ctrl-\\", "\x1d\x1c", {0x1B1D, 0x2B1C}},
+    {"lone ESC after the timeout", "\x1b", {0x011B}},
+    {"ESC ESC", "\x1b\x1b", {0x011B, 0x011B}},
+    {"Alt letter as ESC prefix", "\x1bx", {0x2D00}},
+    {"Alt digit",
+     "\x1b"
+     "1",
+     {0x7800}},
+    {"F1-F4 as SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
+    {"F1-F4 as CSI ~", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
+    {"F5-F10",
+     "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+     {0x3F00, 0x4000, 0x4100, 0x4200, 0x4300, 0x4400}},
+    {"Linux console F1, F5", "\x1b[[A\x1b[[E", {0x3B00, 0x3F00}},
+    {"Ctrl F1 as CSI 1;5P", "\x1b[1;5P", {0x5E00}},
+    {"Shift F1 as CSI 1;2P", "\x1b[1;2P", {0x5400}},
+    {"Shift F1 as SS3 2P", "\x1bO2P", {0x5400}},
+    {"Alt F1 as CSI 1;3P", "\x1b[1;3P", {0x6800}},
+    {"Ctrl F10 as CSI 21;5~", "\x1b[21;5~", {0x6700}},
+    {"F11 and F12 store nothing", "\x1b[23~\x1b[24~", {}},
+    {"cursor keys as CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {0x4800, 0x5000, 0x4D00, 0x4B00}},
+    {"cursor keys as SS3", "\x1bOA\x1bOB\x1bOC\x1bOD", {0x4800, 0x5000, 0x4D00, 0x4B00}},
+    {"Ctrl Left and Right", "\x1b[1;5D\x1b[1;5C", {0x7300, 0x7400}},
+    {"Shift Up is Up", "\x1b[1;2A", {0x4800}},
+    {"Home and End as CSI H F", "\x1b[H\x1b[F", {0x4700, 0x4F00}},
+    {"Home and End as SS3 H F", "\x1bOH\x1bOF", {0x4700, 0x4F00}},
+    {"Home and End as 1~ 4~", "\x1b[1~\x1b[4~", {0x4700, 0x4F00}},
+    {"Home and End as 7~ 8~", "\x1b[7~\x1b[8~", {0x4700, 0x4F00}},
+    {"PgUp and PgDn", "\x1b[5~\x1b[6~", {0x4900, 0x5100}},
+    {"Ctrl PgUp", "\x1b[5;5~", {0x8400}},
+    {"Ins and Del", "\x1b[2~\x1b[3~", {0x5200, 0x5300}},
+    {"keypad Enter in application mode", "\x1bOM", {0x1C0D}},
+    {"device attributes answer is swallowed", "\x1b[?62;4;22ca", {0x1E61}},
+    {"unknown CSI is swallowed", "\x1b[200~x", {0x2D78}},
+    {"text beyond ASCII is dropped", "\xc3\xa9z", {0x2C7A}},
+    {"keys around a sequence", "a\x1b[Ab", {0x1E61, 0x4800, 0x3062}},
+    {"Ctrl-C inside a sequence ends it", "\x1b\x03", {0x011B, kBreak}},
+    {"unfinished CSI at the timeout", "\x1b[", {0x011B, 0x1A5B}},
+};
+
+TEST(TerminalKeys, SequencesTypeAsThePcKeyboard) {
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Typed(c.bytes), c.words) << c.what;
+  }
+}
+
+// A sequence split over reads waits for its rest; a lone ESC waits for the
+// timeout.
+TEST(TerminalKeys, UnfinishedSequencesWait) {
+  TermKeyDecoder decoder;
+  std::vector<TermKey> keys;
+  for (const char* part : {"\x1b", "[", "1", ";", "5"}) {
+    decoder.Feed(part, keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(decoder.pending());
+  }
+  decoder.Feed("A", keys);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].code, "ArrowUp");
+  EXPECT_TRUE(keys[0].mods.ctrl);
+  EXPECT_FALSE(decoder.pending());
+
+  keys.clear();
+  decoder.Feed("\x1b", keys);
+  EXPECT_TRUE(keys.empty());
+  decoder.Flush(keys);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].code, "Escape");
+  EXPECT_FALSE(decoder.pending());
+}
+
+// The key table by code name, as every backend reaches it.
+TEST(HostKeyCodes, NamesByPosition) {
+  EXPECT_EQ(MapKeyCode("KeyQ", {}).word, 0x1071);
+  EXPECT_EQ(MapKeyCode("Numpad8", {.num_lock = true}).word, 0x4838);
+  EXPECT_EQ(MapKeyCode("Pause", {.ctrl = true}).action, HostAction::kCtrlBreak);
+  EXPECT_EQ(MapKeyCode("F12", {}).action, HostAction::kScreenshot);
+  EXPECT_EQ(MapKeyCode("NoSuchKey", {}).action, HostAction::kNone);
+  EXPECT_EQ(MapKeyCode("", {}).action, HostAction::kNone);
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+#include <gtest/gtest.h>
+TEST(TerminalScreen, Placeholder) {
+  GTEST_SKIP() << "not yet";
+}
