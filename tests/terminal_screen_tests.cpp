@@ -1,4 +1,210 @@
+// The terminal backend's drawing without a terminal: cells written as
+// bytes (only the changed ones), text mode as characters and colours, the
+// picture's place, the terminal's capabilities from the environment and
+// its answers, the nearest-pixel scaling.
 #include <gtest/gtest.h>
-TEST(TerminalScreen, Placeholder) {
-  GTEST_SKIP() << "not yet";
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/terminal/cells.h"
+#include "host/terminal/chafa_picture.h"
+#include "host/terminal/layout.h"
+#include "host/terminal/term_caps.h"
+#include "host/terminal/text_cells.h"
+
+namespace {
+
+using namespace host;
+
+CellGrid Grid(const std::vector<std::u32string>& rows) {
+  CellGrid grid;
+  grid.Resize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+  for (int r = 0; r < grid.rows; ++r)
+    for (int c = 0; c < grid.cols; ++c)
+      grid.at(c, r).ch = rows[static_cast<size_t>(r)][static_cast<size_t>(c)];
+  return grid;
 }
+
+TEST(CellWriter, WritesAllThenOnlyWhatChanged) {
+  CellWriter writer;
+  const CellGrid first = Grid({U"ab", U"cd"});
+  std::string out;
+  writer.Write(first, nullptr, 0, 0, out);
+  EXPECT_EQ(out, "\x1b[1;1H\x1b[37;40mab\x1b[2;1Hcd");
+
+  CellGrid second = first;
+  second.at(1, 1).ch = U'\u2554';
+  second.at(1, 1).fg = 0xFFFF55;
+  out.clear();
+  writer.Write(second, &first, 0, 0, out);
+  EXPECT_EQ(out, "\x1b[2;2H\x1b[38;2;255;255;85m\xe2\x95\x94");
+
+  out.clear();
+  writer.Write(second, &second, 0, 0, out);
+  EXPECT_EQ(out, "") << "nothing changed";
+}
+
+TEST(CellWriter, RewritesAShortGapRatherThanJumping) {
+  CellWriter writer;
+  const CellGrid before = Grid({U"abcdefghij"});
+  std::string out;
+  writer.Write(before, nullptr, 2, 3, out);
+  CellGrid after = before;
+  after.at(0, 0).ch = U'A';
+  after.at(3, 0).ch = U'D';  // two unchanged cells between
+  after.at(9, 0).ch = U'J';  // five unchanged: a jump
+  out.clear();
+  writer.Write(after, &before, 2, 3, out);
+  EXPECT_EQ(out, "\x1b[3;4HAbcD\x1b[3;13HJ");
+}
+
+TEST(CellWriter, IndexedColours) {
+  CellWriter writer;
+  CellGrid grid = Grid({U"xyz"});
+  grid.at(0, 0) = {U'x', Indexed(9), Indexed(4)};
+  grid.at(1, 0) = {U'y', Indexed(200), Indexed(15)};
+  grid.at(2, 0) = {U'z', Indexed(200), Indexed(15)};
+  std::string out;
+  writer.Write(grid, nullptr, 0, 0, out);
+  EXPECT_EQ(out, "\x1b[1;1H\x1b[91;44mx\x1b[38;5;200;107myz");
+}
+
+TEST(TextCells, CodePage437AndTheVgaColours) {
+  platform::Screen screen;
+  screen.mode = platform::kMode3;
+  const uint8_t chars[] = {0x01, 0xC9, 0xB0, 0xDB, 'A', 0x00, 0xFE};
+  for (size_t i = 0; i < std::size(chars); ++i) {
+    screen.text[2 * i] = chars[i];
+    screen.text[2 * i + 1] = 0x07;
+  }
+  screen.text[1] = 0x1E;  // yellow on blue
+  screen.text[3] = 0x9C;  // blinking light red on blue: shown steadily
+  CellGrid grid;
+  TextToCells(screen, TermColours::kTrue, grid);
+  ASSERT_EQ(grid.cols, 80);
+  ASSERT_EQ(grid.rows, 25);
+  const std::u32string expected = U"\u263A\u2554\u2591\u2588A \u25A0";
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(grid.at(static_cast<int>(i), 0).ch, expected[i]) << i;
+  EXPECT_EQ(grid.at(0, 0).fg, 0xFFFF55u);
+  EXPECT_EQ(grid.at(0, 0).bg, 0x0000AAu);
+  EXPECT_EQ(grid.at(1, 0).fg, 0xFF5555u);
+  EXPECT_EQ(grid.at(1, 0).bg, 0x0000AAu);
+  EXPECT_EQ(grid.at(4, 0).fg, 0xAAAAAAu);
+  EXPECT_EQ(grid.at(4, 24).ch, U' ');
+
+  TextToCells(screen, TermColours::k16, grid);
+  EXPECT_EQ(grid.at(0, 0).fg, Indexed(11)) << "bright yellow";
+  EXPECT_EQ(grid.at(0, 0).bg, Indexed(4)) << "blue";
+  EXPECT_EQ(grid.at(1, 0).fg, Indexed(9)) << "bright red";
+  EXPECT_EQ(VgaColour(6, TermColours::k16), Indexed(3)) << "brown is ANSI yellow";
+  EXPECT_EQ(VgaColour(3, TermColours::k16), Indexed(6)) << "cyan";
+}
+
+TEST(PicturePlace, LargestThatFitsCentred) {
+  struct Case {
+    const char* what;
+    TermSize size;
+    bool pixels, four_by_three;
+    PicturePlace place;
+  } cases[] = {
+      {"symbols, cells 1:2", {80, 24, 0, 0}, false, true, {0, 8, 64, 24, 0, 0}},
+      {"symbols, wide cells", {80, 24, 10, 10}, false, true, {0, 24, 32, 24, 0, 0}},
+      {"symbols, narrow terminal", {40, 50, 8, 16}, false, true, {17, 0, 40, 15, 0, 0}},
+      {"symbols, square pixels", {80, 24, 10, 20}, false, false, {0, 2, 76, 24, 0, 0}},
+      {"pixels, width bound", {100, 40, 6, 13}, true, true, {2, 0, 100, 35, 600, 450}},
+      {"pixels, height bound", {200, 25, 8, 16}, true, true, {0, 68, 64, 24, 512, 384}},
+      {"pixels, square", {100, 40, 6, 13}, true, false, {5, 0, 100, 29, 600, 375}},
+  };
+  for (const Case& c : cases) {
+    const PicturePlace p = FitPicture(c.size, c.pixels, c.four_by_three);
+    EXPECT_EQ(p.top, c.place.top) << c.what;
+    EXPECT_EQ(p.left, c.place.left) << c.what;
+    EXPECT_EQ(p.cols, c.place.cols) << c.what;
+    EXPECT_EQ(p.rows, c.place.rows) << c.what;
+    EXPECT_EQ(p.width, c.place.width) << c.what;
+    EXPECT_EQ(p.height, c.place.height) << c.what;
+  }
+}
+
+TEST(TermCaps, FromTheEnvironment) {
+  using Env = std::map<std::string, std::string>;
+  struct Case {
+    Env env;
+    TermGraphics graphics;
+    TermColours colours;
+    bool ask;
+  } cases[] = {
+      {{{"TERM", "xterm"}}, TermGraphics::kSymbols, TermColours::k16, true},
+      {{{"TERM", "xterm-256color"}}, TermGraphics::kSymbols, TermColours::k256, true},
+      {{{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}},
+       TermGraphics::kSymbols,
+       TermColours::kTrue,
+       true},
+      {{{"TERM", "xterm-kitty"}}, TermGraphics::kKitty, TermColours::kTrue, false},
+      {{{"TERM", "xterm-256color"}, {"KITTY_WINDOW_ID", "1"}},
+       TermGraphics::kKitty,
+       TermColours::kTrue,
+       false},
+      {{{"TERM", "foot"}}, TermGraphics::kSixel, TermColours::kTrue, false},
+      {{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "WezTerm"}},
+       TermGraphics::kKitty,
+       TermColours::kTrue,
+       false},
+      {{{"TERM", "screen-256color"}, {"KITTY_WINDOW_ID", "1"}},
+       TermGraphics::kSymbols,
+       TermColours::k256,
+       false},
+      {{{"TERM", "xterm"}, {"TMUX", "/tmp/tmux-0/default,1,0"}},
+       TermGraphics::kSymbols,
+       TermColours::k16,
+       false},
+      {{{"TERM", "linux"}}, TermGraphics::kSymbols, TermColours::k16, false},
+      {{}, TermGraphics::kSymbols, TermColours::k16, false},
+  };
+  for (const Case& c : cases) {
+    const TermCaps caps = CapsFromEnvironment([&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    });
+    const std::string what = c.env.empty() ? "nothing" : c.env.begin()->second;
+    EXPECT_EQ(caps.graphics, c.graphics) << what;
+    EXPECT_EQ(caps.colours, c.colours) << what;
+    EXPECT_EQ(caps.ask_for_sixel, c.ask) << what;
+  }
+}
+
+TEST(TermCaps, SixelFromTheDeviceAttributes) {
+  EXPECT_TRUE(AnswerHasSixel("\x1b[?63;1;2;4;6;9;15;22c"));  // xterm as a VT340
+  EXPECT_TRUE(AnswerHasSixel("typed\x1b[?62;4c"));
+  EXPECT_FALSE(AnswerHasSixel("\x1b[?1;2c"));  // a VT100 with options
+  EXPECT_FALSE(AnswerHasSixel("\x1b[?4;6c"));  // 4 as the class is no sixel
+  EXPECT_FALSE(AnswerHasSixel("\x1b[?64;14c"));
+  EXPECT_FALSE(AnswerHasSixel("\x1b[?62;4"));  // unfinished
+  EXPECT_FALSE(AnswerHasSixel(""));
+}
+
+TEST(ScaleNearest, EachPixelIsOneOfTheScreens) {
+  platform::Screen screen;
+  screen.mode = platform::kMode13h;
+  for (size_t i = 0; i < screen.pixels.size(); ++i) screen.pixels[i] = static_cast<uint8_t>(i % 7);
+  for (int c = 0; c < 7; ++c) screen.dac[static_cast<size_t>(3 * c)] = static_cast<uint8_t>(9 * c);
+  std::vector<uint8_t> rgb, scaled;
+  ScreenToRgb(screen, rgb);
+  EXPECT_EQ(rgb[3 * 6], 54 << 2 | 54 >> 4) << "six bits widened";
+  ScaleNearest(rgb, 640, 480, 646, 481, scaled);
+  ASSERT_EQ(scaled.size(), 646u * 481 * 3);
+  for (int y : {0, 1, 2, 3, 239, 479})
+    for (int x : {0, 1, 2, 639}) {
+      const size_t from =
+          (static_cast<size_t>(y * 200 / 480) * 320 + static_cast<size_t>(x / 2)) * 3;
+      EXPECT_EQ(scaled[(static_cast<size_t>(y) * 646 + static_cast<size_t>(x)) * 3], rgb[from])
+          << x << "," << y;
+    }
+  EXPECT_EQ(scaled[(480u * 646 + 5) * 3], 0) << "the canvas beyond is black";
+  EXPECT_EQ(scaled[(10u * 646 + 642) * 3], 0);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The terminal backend on a pseudo-terminal: every ending gives the
+// terminal back (line mode as before, main screen, cursor, colours) and
+// prints the console's lines after that; without a terminal on standard
+// output, --video terminal is a usage error.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using testing_support::TempDir;
+
+// A program on the slave side of a pty, 100x40 cells of 6x13 pixels.
+class PtyProgram {
+ public:
+  PtyProgram(const std::string& program, const std::vector<std::string>& args) {
+    winsize size{40, 100, 600, 520};
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      setenv("COLORTERM", "truecolor", 1);
+      std::vector<std::string> argv{(fs::path(SCALER_BIN_DIR) / program).string()};
+      argv.insert(argv.end(), args.begin(), args.end());
+      std::vector<char*> c;
+      for (std::string& a : argv) c.push_back(a.data());
+      c.push_back(nullptr);
+      execv(c[0], c.data());
+      _exit(127);
+    }
+    tcgetattr(master_, &before_);
+  }
+  ~PtyProgram() {
+    if (pid_ > 0 && !code_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  const std::string& out() const { return out_; }
+  const termios& before() const { return before_; }
+
+  // Reads what the program wrote until `done` holds or `limit` passes.
+  template <class Done>
+  bool ReadUntil(Done done, Clock::duration limit = std::chrono::seconds(10)) {
+    const Clock::time_point end = Clock::now() + limit;
+    while (!done()) {
+      if (Clock::now() > end) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) == 1) {
+        char buffer[65536];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          if (Exited()) return done();
+          continue;
+        }
+        out_.append(buffer, static_cast<size_t>(n));
+      } else if (Exited()) {
+        return done();
+      }
+    }
+    return true;
+  }
+  bool Shows(const std::string& text) {
+    return ReadUntil([&] { return out_.find(text) != std::string::npos; });
+  }
+  void Type(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+
+  // The exit code (128 + the signal for a signal), within 10 s.
+  std::optional<int> Exit() {
+    ReadUntil([&] { return Exited(); });
+    return code_;
+  }
+  // The terminal's line settings now.
+  termios Now() const {
+    termios t{};
+    tcgetattr(master_, &t);
+    return t;
+  }
+
+ private:
+  bool Exited() {
+    if (code_) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // What it wrote last.
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(master_, buffer, sizeof buffer)) > 0)
+      out_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string out_;
+  termios before_{};
+  std::optional<int> code_;
+};
+
+struct Ending {
+  const char* what;
+  const char* program;
+  std::vector<std::string> args;
+  // What to do once the program shows its first picture (or title).
+  std::string keys;
+  int signal;
+  int code;
+  // The output after the main screen came back: how it ends, or with a
+  // '*' at its end, what it contains.
+  std::string console_after;
+};
+
+void PrintTo(const Ending& e, std::ostream* os) {
+  *os << e.what;
+}
+
+constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+class TerminalEndings : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(TerminalEndings, GiveTheTerminalBack) {
+  const Ending& e = GetParam();
+  TempDir empty;
+  std::vector<std::string> args{"--video", "terminal", "--term-graphics", "symbols"};
+  for (const std::string& a : e.args)
+    args.push_back(a == "EMPTY" ? "C=" + empty.path().string() : a);
+  PtyProgram run(e.program, args);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.Shows("\x1b[?1049h")) << "the alternate screen";
+  if (!e.keys.empty() || e.signal) {
+    ASSERT_TRUE(run.Shows("\x1b[?2026l")) << "a first frame";
+    run.Type(e.keys);
+    if (e.signal) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      kill(run.pid(), e.signal);
+    }
+  }
+  EXPECT_EQ(run.Exit(), e.code);
+  const std::string& out = run.out();
+  const size_t leave = out.rfind(kLeave);
+  ASSERT_NE(leave, std::string::npos) << "no restoring sequence";
+  std::string after;  // as written, before the terminal turned LF into CR LF
+  for (char c : out.substr(leave + sizeof kLeave - 1))
+    if (c != '\r') after += c;
+  if (e.console_after.back() == '*')
+    EXPECT_NE(after.find(e.console_after.substr(0, e.console_after.size() - 1)), std::string::npos)
+        << after;
+  else
+    EXPECT_TRUE(after.ends_with(e.console_after)) << after;
+  const termios now = run.Now(), &before = run.before();
+  EXPECT_EQ(now.c_lflag, before.c_lflag) << "echo, line mode, signals";
+  EXPECT_EQ(now.c_iflag, before.c_iflag) << "CR to NL, flow control";
+  EXPECT_EQ(now.c_oflag, before.c_oflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryEnding, TerminalEndings,
+    ::testing::Values(
+        Ending{"Normal", "stretch1", {}, "\r\r\r\r\r", 0, 0, "24.05.96\n"},
+        Ending{"CtrlC", "stretch2", {}, "\r\x03", 0, 255, "^C\n"},
+        Ending{"CtrlCAtTheTitle", "stretch3", {}, "\x03", 0, 255, "^C\n"},
+        Ending{"Sigterm", "stretch2", {}, "\r", SIGTERM, 255, "^C\n"},
+        Ending{"Sighup", "stretch2", {}, "\r", SIGHUP, 255, "^C\n"},
+        Ending{"Sigint", "stretch2", {}, "\r", SIGINT, 255, "^C\n"},
+        Ending{"CrashSignal", "stretch2", {}, "\r", SIGSEGV, 128 + SIGSEGV, "*"},
+        Ending{"Abort", "stretch2", {}, "\r", SIGABRT, 128 + SIGABRT, "*"},
+        Ending{"RuntimeError",
+               "stretch1",
+               {"--heap", "1000"},
+               "\r",
+               0,
+               203,
+               "\nRuntime error 203 at *"},
+        Ending{"PcxNotFound", "stretch1", {"--drive", "EMPTY"}, "\r", 0, 0, "\nPCX Not Found\n"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(TerminalBackend, WithoutATerminalIsAUsageError) {
+  TempDir capture;
+  const auto run =
+      testing_support::RunProgram("stretch1", {"--video", "terminal"}, capture.path() / "f");
+  EXPECT_EQ(run.exit_code, 64);
+  EXPECT_NE(run.err.find("not a terminal"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
