@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                203,
                "\nRuntime error 203 at *"},
         Ending{"PcxNotFound", "stretch1", {"--drive", "EMPTY"}, "\r", 0, 0, "\nPCX Not Found\n"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<Ending>& p) { return std::string(p.param.what); });
 
 TEST(TerminalBackend, WithoutATerminalIsAUsageError) {
   TempDir capture;

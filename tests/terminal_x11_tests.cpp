@@ -1,4 +1,0 @@
-#include <gtest/gtest.h>
-TEST(TerminalX11, Placeholder) {
-  GTEST_SKIP() << "not yet";
-}
