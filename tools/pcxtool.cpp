@@ -184,7 +184,7 @@ int Run(const Args& args) {
     RefuseToOverwrite(input, output);
     const pcxkit::Converted result = ConvertFile(input, args.convert);
     Write(output, result) << "wrote " << Quote(output) << ": " << result.pcx.size() << " bytes, "
-              << result.colours << " colours\n";
+                          << result.colours << " colours\n";
     return 0;
   }
   const pcxkit::PictureSlot* slot = pcxkit::FindSlot(args.positional[1]);
@@ -195,8 +195,9 @@ int Run(const Args& args) {
   const pcxkit::Converted result = ConvertFile(input, args.convert);
   const fs::path output = pcxkit::PrepareInstallPath(drive, *slot);
   RefuseToOverwrite(input, output);
-  Write(output, result) << "installed " << Quote(output) << " as " << slot->dos_path << " for " << slot->program
-            << ": " << result.pcx.size() << " bytes, " << result.colours << " colours\n";
+  Write(output, result) << "installed " << Quote(output) << " as " << slot->dos_path << " for "
+                        << slot->program << ": " << result.pcx.size() << " bytes, "
+                        << result.colours << " colours\n";
   return 0;
 }
 
