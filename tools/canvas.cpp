@@ -1,15 +1,13 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "canvas.h"
+#include "tools/canvas.h"
 
 #include <cstdlib>
 
-#include "font5x7.h"
+#include "tools/font5x7.h"
 
 namespace pcxkit {
 
 void Canvas::Plot(int x, int y, int colour) {
-  if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
-    image_.at(x, y) = static_cast<std::uint8_t>(colour);
+  if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) image_.at(x, y) = static_cast<uint8_t>(colour);
 }
 
 void Canvas::FillRect(int x, int y, int w, int h, int colour) {
@@ -103,9 +101,9 @@ void Canvas::Ramp(int first, int count, Rgb from, Rgb to) {
 
 namespace {
 
-int LatticeValue(int x, int y, std::uint32_t seed) {
-  std::uint32_t h = seed ^ (static_cast<std::uint32_t>(x) * 0x9E3779B1u) ^
-                    (static_cast<std::uint32_t>(y) * 0x85EBCA77u);
+int LatticeValue(int x, int y, uint32_t seed) {
+  uint32_t h =
+      seed ^ (static_cast<uint32_t>(x) * 0x9E3779B1u) ^ (static_cast<uint32_t>(y) * 0x85EBCA77u);
   h ^= h >> 15;
   h *= 0x2C1B3C6Du;
   h ^= h >> 12;
@@ -126,7 +124,7 @@ int FloorDiv(int a, int b) {
 
 }  // namespace
 
-int ValueNoise(int x, int y, int cell, std::uint32_t seed) {
+int ValueNoise(int x, int y, int cell, uint32_t seed) {
   const int gx = FloorDiv(x, cell), gy = FloorDiv(y, cell);
   const int wx = Smooth(x - gx * cell, cell), wy = Smooth(y - gy * cell, cell);
   const int a = LatticeValue(gx, gy, seed), b = LatticeValue(gx + 1, gy, seed);

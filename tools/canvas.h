@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing on an IndexedImage for the generated pictures: clipped pixels, rectangles,
 // lines, ellipses, text, palette ramps, and a small deterministic random source.
 // Everything is integer arithmetic, so the pictures come out the same on every machine.
@@ -7,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pcx_image.h"
+#include "tools/pcx_image.h"
 
 namespace pcxkit {
 
@@ -45,22 +44,22 @@ class Canvas {
 // xorshift32: the same numbers on every machine and compiler.
 class Random {
  public:
-  explicit Random(std::uint32_t seed) : state_(seed ? seed : 1) {}
-  std::uint32_t Next() {
+  explicit Random(uint32_t seed) : state_(seed ? seed : 1) {}
+  uint32_t Next() {
     state_ ^= state_ << 13;
     state_ ^= state_ >> 17;
     state_ ^= state_ << 5;
     return state_;
   }
   // 0..n-1
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
 
  private:
-  std::uint32_t state_;
+  uint32_t state_;
 };
 
 // Smooth value noise in 0..255 at (x, y) for a lattice of cell pixels.
-int ValueNoise(int x, int y, int cell, std::uint32_t seed);
+int ValueNoise(int x, int y, int cell, uint32_t seed);
 
 // Integer square root, rounded down.
 int Isqrt(long long n);

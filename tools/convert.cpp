@@ -1,10 +1,9 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "convert.h"
+#include "tools/convert.h"
 
 #include <memory>
 
-#include "pcx_writer.h"
-#include "quantize.h"
+#include "tools/pcx_writer.h"
+#include "tools/quantize.h"
 
 namespace pcxkit {
 namespace {
@@ -30,7 +29,7 @@ Converted ConvertForDemos(const RgbaImage& source, const ConvertOptions& options
   Converted out;
   std::unique_ptr<Quantizer> quantizer;
   int quantized_for = 0;
-  for (std::size_t i = 0; i < tries.size(); ++i) {
+  for (size_t i = 0; i < tries.size(); ++i) {
     const Try& t = tries[i];
     if (quantized_for != t.colours) {
       quantizer = std::make_unique<Quantizer>(screen, t.colours);

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns any picture into one the demos can show whole: fitted to 320x200, reduced to
 // 256 colours, encoded as PCX in at most 65535 bytes.
 //
@@ -11,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "fit.h"
-#include "image_loader.h"
-#include "pcx_image.h"
+#include "tools/fit.h"
+#include "tools/image_loader.h"
+#include "tools/pcx_image.h"
 
 namespace pcxkit {
 
@@ -24,7 +23,7 @@ struct ConvertOptions {
 
 struct Converted {
   IndexedImage image;              // what the file holds: indices and 8-bit palette
-  std::vector<std::uint8_t> pcx;   // the file, at most kMaxFileSize bytes
+  std::vector<uint8_t> pcx;        // the file, at most kMaxFileSize bytes
   int colours = 0;                 // palette entries in use
   float dithering = 0;             // the level that was used
   std::vector<std::string> notes;  // what had to give way to fit, for the user

@@ -52,11 +52,11 @@ void WritePicture(const fs::path& folder, std::span<const uint8_t> file) {
   try {
     const host::UniqueFd dir = host::OpenFolder(folder);
     host::UniqueFd fd = host::CreateInFolder(dir.get(), kHostName, folder / kHostName, 0600);
-    for (std::size_t done = 0; done < file.size();) {
+    for (size_t done = 0; done < file.size();) {
       const ssize_t n = ::write(fd.get(), file.data() + done, file.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw host::OutputError(folder / kHostName, errno);
-      done += static_cast<std::size_t>(n);
+      done += static_cast<size_t>(n);
     }
     if (const int err = fd.Close()) throw host::OutputError(folder / kHostName, err);
   } catch (const host::OutputError& e) {

@@ -20,7 +20,7 @@ struct DemoLoad {
   // The screen buffer after the load; the first `written` bytes are the
   // loader's, the rest is what Gmode left there (0, palette entry 0).
   std::vector<uint8_t> surface;
-  std::size_t written = 0;
+  size_t written = 0;
   // The palette registers after the load, six bits a component.
   std::array<uint8_t, 768> dac{};
 };

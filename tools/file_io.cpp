@@ -1,5 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "file_io.h"
+#include "tools/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,7 +42,7 @@ std::string Quote(const std::filesystem::path& path) {
   return host::QuotePath(path);
 }
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path, std::size_t max_size) {
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path, size_t max_size) {
   const auto fail = [&](const std::string& why) {
     return Error("cannot read " + Quote(path) + ": " + why);
   };
@@ -58,20 +57,20 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path, std::size_
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw fail(Reason(errno));
   if (static_cast<unsigned long long>(st.st_size) > max_size) throw fail("file too large");
 
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
+  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw fail(Reason(errno));
     if (n == 0) break;  // the file shrank while we read it
-    done += static_cast<std::size_t>(n);
+    done += static_cast<size_t>(n);
   }
   bytes.resize(done);
   return bytes;
 }
 
-void WriteOutput(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+void WriteOutput(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   try {
     host::OutputFile out(path, host::OutputFile::Sync::kYes);
     out.Write(bytes);

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file reads and writes for the tools. Only regular files are read (a FIFO or a
 // device is refused, never waited on). Writes follow host/output: a regular file is
 // replaced whole through a temporary, a device or FIFO is written in place.
@@ -23,10 +22,9 @@ class Error : public std::runtime_error {
 std::string Quote(const std::filesystem::path& path);
 
 // Reads a regular file of at most max_size bytes; throws Error ("cannot read 'x': ...").
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path,
-                                   std::size_t max_size = std::size_t{1} << 28);
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path, size_t max_size = size_t{1} << 28);
 
 // Throws Error ("cannot write 'x': ..."); a regular file is then left as it was.
-void WriteOutput(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void WriteOutput(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 }  // namespace pcxkit

@@ -1,12 +1,11 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "fit.h"
+#include "tools/fit.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
-#include "pcx_image.h"
+#include "tools/pcx_image.h"
 
 namespace pcxkit {
 namespace {
@@ -62,10 +61,10 @@ const std::array<float, 256>& ToLinear() {
   return table;
 }
 
-std::uint8_t ToSrgb(float linear) {
+uint8_t ToSrgb(float linear) {
   const double v = std::clamp<double>(linear, 0.0, 1.0);
   const double s = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-  return static_cast<std::uint8_t>(std::lround(s * 255.0));
+  return static_cast<uint8_t>(std::lround(s * 255.0));
 }
 
 }  // namespace
@@ -102,29 +101,28 @@ RgbaImage FitToScreen(const RgbaImage& source, FitMode mode) {
   // linear red, green and blue, which over black is the colour itself.
   const int row_lo = ys.front().first;
   const int row_hi = ys.back().first + static_cast<int>(ys.back().weights.size());
-  std::vector<float> rows(static_cast<std::size_t>(row_hi - row_lo) * p.dw * 3, 0.0f);
+  std::vector<float> rows(static_cast<size_t>(row_hi - row_lo) * p.dw * 3, 0.0f);
   for (int y = row_lo; y < row_hi; ++y) {
-    const std::uint8_t* in = source.rgba.data() + static_cast<std::size_t>(y) * source.width * 4;
-    float* out = rows.data() + static_cast<std::size_t>(y - row_lo) * p.dw * 3;
+    const uint8_t* in = source.rgba.data() + static_cast<size_t>(y) * source.width * 4;
+    float* out = rows.data() + static_cast<size_t>(y - row_lo) * p.dw * 3;
     for (int x = 0; x < p.dw; ++x) {
       const Taps& t = xs[x];
-      for (std::size_t k = 0; k < t.weights.size(); ++k) {
-        const std::uint8_t* px = in + (t.first + k) * 4;
+      for (size_t k = 0; k < t.weights.size(); ++k) {
+        const uint8_t* px = in + (t.first + k) * 4;
         const float w = t.weights[k] * (px[3] / 255.0f);
         for (int ch = 0; ch < 3; ++ch) out[3 * x + ch] += w * linear[px[ch]];
       }
     }
   }
 
-  RgbaImage screen{kWidth, kHeight, std::vector<std::uint8_t>(kPixelCount * 4, 0)};
-  for (std::size_t i = 3; i < screen.rgba.size(); i += 4) screen.rgba[i] = 255;
+  RgbaImage screen{kWidth, kHeight, std::vector<uint8_t>(kPixelCount * 4, 0)};
+  for (size_t i = 3; i < screen.rgba.size(); i += 4) screen.rgba[i] = 255;
   for (int y = 0; y < p.dh; ++y) {
     const Taps& t = ys[y];
-    std::uint8_t* out =
-        screen.rgba.data() + (static_cast<std::size_t>(p.dy + y) * kWidth + p.dx) * 4;
+    uint8_t* out = screen.rgba.data() + (static_cast<size_t>(p.dy + y) * kWidth + p.dx) * 4;
     for (int x = 0; x < p.dw; ++x) {
       float sum[3] = {0, 0, 0};
-      for (std::size_t k = 0; k < t.weights.size(); ++k) {
+      for (size_t k = 0; k < t.weights.size(); ++k) {
         const float* in = rows.data() + ((t.first - row_lo + k) * p.dw + x) * 3;
         for (int ch = 0; ch < 3; ++ch) sum[ch] += t.weights[k] * in[ch];
       }

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // Fits a picture into the demos' 320x200 screen. That screen is shown at 4:3, so each
 // of its pixels is 1.2 times as high as it is wide; a source of square pixels is placed
 // so that its shape on that screen is its own.
@@ -8,7 +7,7 @@
 // bars of kFit, come out black.
 #pragma once
 
-#include "image_loader.h"
+#include "tools/image_loader.h"
 
 namespace pcxkit {
 

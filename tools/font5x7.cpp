@@ -1,10 +1,9 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "font5x7.h"
+#include "tools/font5x7.h"
 
 namespace pcxkit {
 namespace {
 
-using Rows = std::array<std::uint8_t, kGlyphHeight>;
+using Rows = std::array<uint8_t, kGlyphHeight>;
 
 struct Entry {
   char c;

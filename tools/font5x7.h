@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // A 5x7 bitmap font for labels on the generated pictures: digits, capitals (small
 // letters are drawn as capitals, except x) and some punctuation.
 #pragma once
@@ -13,6 +12,6 @@ inline constexpr int kGlyphHeight = 7;
 inline constexpr int kGlyphAdvance = 6;
 
 // Seven rows, bit 4 the leftmost pixel. Unknown characters are drawn as a box.
-const std::array<std::uint8_t, kGlyphHeight>& Glyph(char c);
+const std::array<uint8_t, kGlyphHeight>& Glyph(char c);
 
 }  // namespace pcxkit

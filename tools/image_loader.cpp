@@ -1,5 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "image_loader.h"
+#include "tools/image_loader.h"
 
 #include <gif_lib.h>
 #include <png.h>
@@ -14,7 +13,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "file_io.h"
+#include "tools/file_io.h"
 
 namespace pcxkit {
 namespace {
@@ -25,15 +24,15 @@ void CheckSize(long long width, long long height) {
     throw Error("image too large (" + std::to_string(width) + "x" + std::to_string(height) + ")");
 }
 
-bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view magic) {
+bool StartsWith(std::span<const uint8_t> bytes, std::string_view magic) {
   return bytes.size() >= magic.size() &&
          std::equal(magic.begin(), magic.end(), bytes.begin(),
-                    [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+                    [](char m, uint8_t b) { return static_cast<uint8_t>(m) == b; });
 }
 
 // --- PNG, through libpng's simplified API, which reports errors without longjmp.
 
-RgbaImage DecodePng(std::span<const std::uint8_t> bytes) {
+RgbaImage DecodePng(std::span<const uint8_t> bytes) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -83,12 +82,12 @@ void JpegMessage(j_common_ptr cinfo, int level) {
 struct JpegState {
   jpeg_decompress_struct cinfo;
   JpegErrors errors;
-  std::vector<std::uint8_t> row;
+  std::vector<uint8_t> row;
   bool too_large;
 };
 
 // Returns false on failure, with the reason in state.errors.message or state.too_large.
-bool DecodeJpegInto(std::span<const std::uint8_t> bytes, RgbaImage& image, JpegState& s) {
+bool DecodeJpegInto(std::span<const uint8_t> bytes, RgbaImage& image, JpegState& s) {
   s.cinfo.err = jpeg_std_error(&s.errors.mgr);
   s.errors.mgr.error_exit = JpegErrorExit;
   s.errors.mgr.emit_message = JpegMessage;
@@ -110,21 +109,21 @@ bool DecodeJpegInto(std::span<const std::uint8_t> bytes, RgbaImage& image, JpegS
   jpeg_start_decompress(&s.cinfo);
   image.width = static_cast<int>(s.cinfo.output_width);
   image.height = static_cast<int>(s.cinfo.output_height);
-  image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
-  s.row.resize(static_cast<std::size_t>(image.width) * s.cinfo.output_components);
+  image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+  s.row.resize(static_cast<size_t>(image.width) * s.cinfo.output_components);
   // Adobe's CMYK JPEGs store the inks inverted.
   const bool inverted = s.cinfo.saw_Adobe_marker;
   while (s.cinfo.output_scanline < s.cinfo.output_height) {
-    std::uint8_t* out = image.rgba.data() + std::size_t{s.cinfo.output_scanline} * image.width * 4;
+    uint8_t* out = image.rgba.data() + size_t{s.cinfo.output_scanline} * image.width * 4;
     JSAMPROW rows[] = {s.row.data()};
     jpeg_read_scanlines(&s.cinfo, rows, 1);
     for (int x = 0; x < image.width; ++x) {
-      const std::uint8_t* in = s.row.data() + x * s.cinfo.output_components;
+      const uint8_t* in = s.row.data() + x * s.cinfo.output_components;
       if (cmyk) {
         const int k = inverted ? in[3] : 255 - in[3];
         for (int ch = 0; ch < 3; ++ch)
           out[4 * x + ch] =
-              static_cast<std::uint8_t>(((inverted ? in[ch] : 255 - in[ch]) * k + 127) / 255);
+              static_cast<uint8_t>(((inverted ? in[ch] : 255 - in[ch]) * k + 127) / 255);
       } else {
         std::copy_n(in, 3, out + 4 * x);
       }
@@ -136,7 +135,7 @@ bool DecodeJpegInto(std::span<const std::uint8_t> bytes, RgbaImage& image, JpegS
   return true;
 }
 
-RgbaImage DecodeJpeg(std::span<const std::uint8_t> bytes) {
+RgbaImage DecodeJpeg(std::span<const uint8_t> bytes) {
   RgbaImage image;
   JpegState state{};
   if (!DecodeJpegInto(bytes, image, state)) {
@@ -150,19 +149,19 @@ RgbaImage DecodeJpeg(std::span<const std::uint8_t> bytes) {
 // --- GIF: the first frame, placed on the logical screen, transparent elsewhere.
 
 struct GifSource {
-  std::span<const std::uint8_t> bytes;
-  std::size_t pos = 0;
+  std::span<const uint8_t> bytes;
+  size_t pos = 0;
 };
 
 int ReadGif(GifFileType* gif, GifByteType* buffer, int length) {
   auto* source = static_cast<GifSource*>(gif->UserData);
-  const std::size_t n = std::min<std::size_t>(length, source->bytes.size() - source->pos);
+  const size_t n = std::min<size_t>(length, source->bytes.size() - source->pos);
   std::memcpy(buffer, source->bytes.data() + source->pos, n);
   source->pos += n;
   return static_cast<int>(n);
 }
 
-RgbaImage DecodeGif(std::span<const std::uint8_t> bytes) {
+RgbaImage DecodeGif(std::span<const uint8_t> bytes) {
   GifSource source{bytes};
   int error = 0;
   GifFileType* gif = DGifOpen(&source, ReadGif, &error);
@@ -185,15 +184,15 @@ RgbaImage DecodeGif(std::span<const std::uint8_t> bytes) {
   if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
 
   RgbaImage image{gif->SWidth, gif->SHeight, {}};
-  image.rgba.assign(static_cast<std::size_t>(image.width) * image.height * 4, 0);
+  image.rgba.assign(static_cast<size_t>(image.width) * image.height * 4, 0);
   const GifImageDesc& d = frame.ImageDesc;
   for (int y = 0; y < d.Height; ++y)
     for (int x = 0; x < d.Width; ++x) {
       const int sx = d.Left + x, sy = d.Top + y;
       if (sx >= image.width || sy >= image.height) continue;
-      const int index = frame.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
+      const int index = frame.RasterBits[static_cast<size_t>(y) * d.Width + x];
       if (index == transparent) continue;
-      std::uint8_t* out = image.rgba.data() + (static_cast<std::size_t>(sy) * image.width + sx) * 4;
+      uint8_t* out = image.rgba.data() + (static_cast<size_t>(sy) * image.width + sx) * 4;
       if (index < map->ColorCount) {
         const GifColorType& c = map->Colors[index];
         out[0] = c.Red, out[1] = c.Green, out[2] = c.Blue;
@@ -205,7 +204,7 @@ RgbaImage DecodeGif(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-RgbaImage DecodeImage(std::span<const std::uint8_t> bytes) {
+RgbaImage DecodeImage(std::span<const uint8_t> bytes) {
   if (StartsWith(bytes, "\x89PNG\r\n\x1a\n")) return DecodePng(bytes);
   if (StartsWith(bytes, "\xFF\xD8\xFF")) return DecodeJpeg(bytes);
   if (StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a")) return DecodeGif(bytes);

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // Decodes a PNG (libpng), JPEG (libjpeg) or GIF (giflib, first frame) held in memory into
 // 8-bit RGBA, telling the format by its first bytes.
 #pragma once
@@ -12,7 +11,7 @@ namespace pcxkit {
 struct RgbaImage {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> rgba;  // row-major, 4 bytes a pixel, alpha not premultiplied
+  std::vector<uint8_t> rgba;  // row-major, 4 bytes a pixel, alpha not premultiplied
 };
 
 // Pictures beyond this many pixels are refused rather than decoded.
@@ -20,6 +19,6 @@ inline constexpr long long kMaxSourcePixels = 100'000'000;
 inline constexpr int kMaxSourceSide = 30'000;
 
 // Throws Error with a short reason ("not a PNG, JPEG or GIF image", "truncated PNG data").
-RgbaImage DecodeImage(std::span<const std::uint8_t> bytes);
+RgbaImage DecodeImage(std::span<const uint8_t> bytes);
 
 }  // namespace pcxkit

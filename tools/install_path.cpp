@@ -1,11 +1,10 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "install_path.h"
+#include "tools/install_path.h"
 
 #include <algorithm>
 #include <cctype>
 #include <system_error>
 
-#include "file_io.h"
+#include "tools/file_io.h"
 
 namespace pcxkit {
 namespace {

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a demo's picture goes under the host folder that is drive C:. The emulated PC
 // matches names without regard to case, so an existing "ZIPS" or "GEN3.PCX" is used
 // rather than a second folder or file beside it.
@@ -6,7 +5,7 @@
 
 #include <filesystem>
 
-#include "pictures.h"
+#include "tools/pictures.h"
 
 namespace pcxkit {
 

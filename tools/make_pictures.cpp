@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // make_pictures OUTDIR: writes the demos' three pictures under OUTDIR, the folder that
 // is drive C:, as OUTDIR/zips/gen3.pcx, OUTDIR/windows/s_dragon.pcx and
 // OUTDIR/qwork/vornix1.pcx.
@@ -6,9 +5,9 @@
 #include <iostream>
 #include <system_error>
 
-#include "file_io.h"
-#include "pcx_writer.h"
-#include "pictures.h"
+#include "tools/file_io.h"
+#include "tools/pcx_writer.h"
+#include "tools/pictures.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '-') {

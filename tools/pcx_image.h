@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture the demos show: 320x200 palette indices, row-major, and 256 colours of
 // 8-bit red, green and blue. The demos keep the top 6 bits of each component.
 #pragma once
@@ -12,20 +11,20 @@ namespace pcxkit {
 
 inline constexpr int kWidth = 320;
 inline constexpr int kHeight = 200;
-inline constexpr std::size_t kPixelCount = 64000;
-inline constexpr std::size_t kHeaderSize = 128;
-inline constexpr std::size_t kPaletteSize = 768;
-inline constexpr std::uint8_t kPaletteMarker = 12;
+inline constexpr size_t kPixelCount = 64000;
+inline constexpr size_t kHeaderSize = 128;
+inline constexpr size_t kPaletteSize = 768;
+inline constexpr uint8_t kPaletteMarker = 12;
 // The demos read the whole file into one block of at most this many bytes.
-inline constexpr std::size_t kMaxFileSize = 65535;
+inline constexpr size_t kMaxFileSize = 65535;
 
 struct IndexedImage {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kPixelCount);
-  std::array<std::uint8_t, kPaletteSize> palette{};
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(kPixelCount);
+  std::array<uint8_t, kPaletteSize> palette{};
 
-  std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * kWidth + x]; }
-  std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kWidth + x]; }
-  void SetColour(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  uint8_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * kWidth + x]; }
+  uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * kWidth + x]; }
+  void SetColour(int index, uint8_t r, uint8_t g, uint8_t b) {
     palette[3 * index] = r;
     palette[3 * index + 1] = g;
     palette[3 * index + 2] = b;
@@ -35,8 +34,8 @@ struct IndexedImage {
 
 // An 8-bit component whose top 6 bits are v (0..63), with the low bits filled so that
 // viewers of the full 8-bit palette show the same colour as the VGA does.
-constexpr std::uint8_t From6Bit(int v) {
-  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+constexpr uint8_t From6Bit(int v) {
+  return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
 
 }  // namespace pcxkit

@@ -1,12 +1,11 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "pcx_info.h"
+#include "tools/pcx_info.h"
 
 #include <set>
 #include <sstream>
 
-#include "pcx_image.h"
-#include "pcx_reader.h"
 #include "tools/demo_load.h"
+#include "tools/pcx_image.h"
+#include "tools/pcx_reader.h"
 
 namespace pcxkit {
 namespace {
@@ -55,7 +54,7 @@ void DescribeHeader(std::ostringstream& out, const PcxHeader& h) {
       << "\n";
 }
 
-void DescribeDemoView(std::ostringstream& out, std::span<const std::uint8_t> file,
+void DescribeDemoView(std::ostringstream& out, std::span<const uint8_t> file,
                       const std::optional<PcxHeader>& h) {
   // The verdict is the real loader's, on the emulated PC; the details of
   // the packets come from the tool's own reading of the file.
@@ -102,7 +101,7 @@ void DescribeDemoView(std::ostringstream& out, std::span<const std::uint8_t> fil
     return;
   }
   std::set<int> colours(load.surface.begin(),
-                        load.surface.begin() + static_cast<std::ptrdiff_t>(load.written));
+                        load.surface.begin() + static_cast<ptrdiff_t>(load.written));
   out << "  colours used:  " << colours.size() << "\n"
       << "  palette: last 768 bytes (from offset " << file.size() - kPaletteSize
       << "), each component >> 2\n";
@@ -112,7 +111,7 @@ void DescribeDemoView(std::ostringstream& out, std::span<const std::uint8_t> fil
 
 }  // namespace
 
-std::string DescribePcx(std::span<const std::uint8_t> file) {
+std::string DescribePcx(std::span<const uint8_t> file) {
   std::ostringstream out;
   out << "size: " << file.size() << " bytes\n";
   const auto h = ParseHeader(file);

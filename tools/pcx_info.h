@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // The report of `pcxtool info`: a PCX file's header, whether it is a well-formed
 // 320x200 256-colour picture, and what the demos will show of it.
 #pragma once
@@ -9,6 +8,6 @@
 
 namespace pcxkit {
 
-std::string DescribePcx(std::span<const std::uint8_t> file);
+std::string DescribePcx(std::span<const uint8_t> file);
 
 }  // namespace pcxkit

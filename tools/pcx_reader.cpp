@@ -1,12 +1,11 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "pcx_reader.h"
+#include "tools/pcx_reader.h"
 
 #include <algorithm>
 
 namespace pcxkit {
 namespace {
 
-int Get16(std::span<const std::uint8_t> f, int offset) {
+int Get16(std::span<const uint8_t> f, int offset) {
   return f[offset] | (f[offset + 1] << 8);
 }
 
@@ -16,7 +15,7 @@ void Say(std::string* problem, std::string text) {
 
 }  // namespace
 
-std::optional<PcxHeader> ParseHeader(std::span<const std::uint8_t> file) {
+std::optional<PcxHeader> ParseHeader(std::span<const uint8_t> file) {
   if (file.size() < kHeaderSize) return std::nullopt;
   PcxHeader h;
   h.manufacturer = file[0];
@@ -35,7 +34,7 @@ std::optional<PcxHeader> ParseHeader(std::span<const std::uint8_t> file) {
   return h;
 }
 
-std::optional<IndexedImage> DecodePcx(std::span<const std::uint8_t> file, std::string* problem) {
+std::optional<IndexedImage> DecodePcx(std::span<const uint8_t> file, std::string* problem) {
   const auto h = ParseHeader(file);
   if (!h) return Say(problem, "shorter than a PCX header"), std::nullopt;
   if (h->manufacturer != 10 || h->encoding != 1)
@@ -50,52 +49,52 @@ std::optional<IndexedImage> DecodePcx(std::span<const std::uint8_t> file, std::s
     return Say(problem, "no 256-colour palette at the end"), std::nullopt;
 
   IndexedImage image;
-  const std::size_t end = file.size() - 1 - kPaletteSize;
-  const std::size_t line_bytes = static_cast<std::size_t>(h->bytes_per_line);
-  const std::size_t total = line_bytes * kHeight;
-  std::size_t pos = kHeaderSize;
-  std::size_t out = 0;  // position in the stream of lines, padding included
+  const size_t end = file.size() - 1 - kPaletteSize;
+  const size_t line_bytes = static_cast<size_t>(h->bytes_per_line);
+  const size_t total = line_bytes * kHeight;
+  size_t pos = kHeaderSize;
+  size_t out = 0;  // position in the stream of lines, padding included
   while (out < total) {
     if (pos >= end) return Say(problem, "pixel data ends early"), std::nullopt;
-    std::uint8_t value = file[pos++];
-    std::size_t count = 1;
+    uint8_t value = file[pos++];
+    size_t count = 1;
     if (value >= 0xC0) {
       count = value & 0x3F;
       if (pos >= end) return Say(problem, "pixel data ends early"), std::nullopt;
       value = file[pos++];
     }
     for (; count > 0 && out < total; --count, ++out) {
-      const std::size_t x = out % line_bytes;
-      if (x < static_cast<std::size_t>(kWidth)) image.pixels[out / line_bytes * kWidth + x] = value;
+      const size_t x = out % line_bytes;
+      if (x < static_cast<size_t>(kWidth)) image.pixels[out / line_bytes * kWidth + x] = value;
     }
   }
   std::copy_n(file.end() - kPaletteSize, kPaletteSize, image.palette.begin());
   return image;
 }
 
-DemoView ViewAsDemos(std::span<const std::uint8_t> file) {
+DemoView ViewAsDemos(std::span<const uint8_t> file) {
   DemoView view;
   // A packet starts only while its first byte lies before the last 768 bytes.
   const long long limit =
       static_cast<long long>(file.size()) - static_cast<long long>(kPaletteSize);
   long long pos = static_cast<long long>(kHeaderSize);
   while (pos < limit && view.decoded < kPixelCount) {
-    std::uint8_t value = file[pos++];
+    uint8_t value = file[pos++];
     int count = 1;
     if (value >= 0xC0) {
       count = value & 0x3F;
       value = file[pos++];  // at most the first palette byte
       if (count == 0) ++view.empty_packets;
     }
-    const std::size_t fits = std::min<std::size_t>(count, kPixelCount - view.decoded);
+    const size_t fits = std::min<size_t>(count, kPixelCount - view.decoded);
     std::fill_n(view.surface.begin() + view.decoded, fits, value);
     view.decoded += fits;
     view.dropped += count - fits;
   }
-  if (pos < limit) view.unread = static_cast<std::size_t>(limit - pos);
+  if (pos < limit) view.unread = static_cast<size_t>(limit - pos);
   if (file.size() >= kPaletteSize) {
     view.palette_read = true;
-    for (std::size_t i = 0; i < kPaletteSize; ++i)
+    for (size_t i = 0; i < kPaletteSize; ++i)
       view.palette6[i] = file[file.size() - kPaletteSize + i] >> 2;
   }
   return view;

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads PCX files two ways: as the format defines them (header honoured), and as the
 // demos' loader does, which ignores the header, decodes the bytes from offset 128 up to
 // the last 768 into 320-byte rows, stops at 64000 bytes, and takes the last 768 bytes,
@@ -11,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "pcx_image.h"
+#include "tools/pcx_image.h"
 
 namespace pcxkit {
 
@@ -31,25 +30,24 @@ struct PcxHeader {
 };
 
 // Nothing when the file is shorter than a header.
-std::optional<PcxHeader> ParseHeader(std::span<const std::uint8_t> file);
+std::optional<PcxHeader> ParseHeader(std::span<const uint8_t> file);
 
 // Decodes a 320x200 picture of one 8-bit plane with its 256-colour palette. On failure
 // returns nothing and, if problem is given, says why in a few words.
-std::optional<IndexedImage> DecodePcx(std::span<const std::uint8_t> file,
+std::optional<IndexedImage> DecodePcx(std::span<const uint8_t> file,
                                       std::string* problem = nullptr);
 
 // What the demos make of a file.
 struct DemoView {
-  std::vector<std::uint8_t> surface =
-      std::vector<std::uint8_t>(kPixelCount);  // 0 where not written
-  std::size_t decoded = 0;                     // bytes written into the surface
-  std::size_t dropped = 0;                     // decoded bytes that did not fit the surface
-  std::size_t unread = 0;         // data bytes before the palette left when the surface was full
-  std::size_t empty_packets = 0;  // run headers of count 0
-  bool palette_read = false;      // false: the file is shorter than 768 bytes (run-time error 100)
-  std::array<std::uint8_t, kPaletteSize> palette6{};  // each component 0..63
+  std::vector<uint8_t> surface = std::vector<uint8_t>(kPixelCount);  // 0 where not written
+  size_t decoded = 0;         // bytes written into the surface
+  size_t dropped = 0;         // decoded bytes that did not fit the surface
+  size_t unread = 0;          // data bytes before the palette left when the surface was full
+  size_t empty_packets = 0;   // run headers of count 0
+  bool palette_read = false;  // false: the file is shorter than 768 bytes (run-time error 100)
+  std::array<uint8_t, kPaletteSize> palette6{};  // each component 0..63
 };
 
-DemoView ViewAsDemos(std::span<const std::uint8_t> file);
+DemoView ViewAsDemos(std::span<const uint8_t> file);
 
 }  // namespace pcxkit

@@ -1,5 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "pcx_writer.h"
+#include "tools/pcx_writer.h"
 
 #include <algorithm>
 #include <numeric>
@@ -9,17 +8,17 @@ namespace {
 
 constexpr int kMaxRun = 63;
 
-void Put16(std::array<std::uint8_t, kHeaderSize>& h, int offset, int value) {
-  h[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  h[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+void Put16(std::array<uint8_t, kHeaderSize>& h, int offset, int value) {
+  h[offset] = static_cast<uint8_t>(value & 0xFF);
+  h[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 
 // Calls emit(value, count) for each run of one line as the encoder writes it.
 template <typename Emit>
-void ForEachRun(std::span<const std::uint8_t> line, Emit emit) {
-  std::size_t i = 0;
+void ForEachRun(std::span<const uint8_t> line, Emit emit) {
+  size_t i = 0;
   while (i < line.size()) {
-    const std::uint8_t value = line[i];
+    const uint8_t value = line[i];
     int count = 1;
     while (i + count < line.size() && count < kMaxRun && line[i + count] == value) ++count;
     emit(value, count);
@@ -29,8 +28,8 @@ void ForEachRun(std::span<const std::uint8_t> line, Emit emit) {
 
 }  // namespace
 
-std::array<std::uint8_t, kHeaderSize> MakeHeader() {
-  std::array<std::uint8_t, kHeaderSize> h{};
+std::array<uint8_t, kHeaderSize> MakeHeader() {
+  std::array<uint8_t, kHeaderSize> h{};
   h[0] = 10;  // manufacturer: ZSoft
   h[1] = 5;   // version 3.0, with a 256-colour palette at the end
   h[2] = 1;   // run-length encoding
@@ -49,23 +48,23 @@ std::array<std::uint8_t, kHeaderSize> MakeHeader() {
   return h;
 }
 
-void EncodeLine(std::span<const std::uint8_t> line, std::vector<std::uint8_t>& out) {
-  ForEachRun(line, [&out](std::uint8_t value, int count) {
+void EncodeLine(std::span<const uint8_t> line, std::vector<uint8_t>& out) {
+  ForEachRun(line, [&out](uint8_t value, int count) {
     if (count == 1 && value < 0xC0) {
       out.push_back(value);
     } else {
-      out.push_back(static_cast<std::uint8_t>(0xC0 | count));
+      out.push_back(static_cast<uint8_t>(0xC0 | count));
       out.push_back(value);
     }
   });
 }
 
-std::vector<std::uint8_t> EncodePcx(const IndexedImage& image) {
-  std::vector<std::uint8_t> out;
+std::vector<uint8_t> EncodePcx(const IndexedImage& image) {
+  std::vector<uint8_t> out;
   out.reserve(kHeaderSize + kPixelCount + 1 + kPaletteSize);
   const auto header = MakeHeader();
   out.insert(out.end(), header.begin(), header.end());
-  const std::span<const std::uint8_t> pixels(image.pixels);
+  const std::span<const uint8_t> pixels(image.pixels);
   for (int y = 0; y < kHeight; ++y) EncodeLine(pixels.subspan(y * kWidth, kWidth), out);
   out.push_back(kPaletteMarker);
   out.insert(out.end(), image.palette.begin(), image.palette.end());
@@ -75,9 +74,9 @@ std::vector<std::uint8_t> EncodePcx(const IndexedImage& image) {
 void OrderPaletteForRle(IndexedImage& image) {
   std::array<long, 256> lone{};
   std::array<long, 256> used{};
-  const std::span<const std::uint8_t> pixels(image.pixels);
+  const std::span<const uint8_t> pixels(image.pixels);
   for (int y = 0; y < kHeight; ++y) {
-    ForEachRun(pixels.subspan(y * kWidth, kWidth), [&](std::uint8_t value, int count) {
+    ForEachRun(pixels.subspan(y * kWidth, kWidth), [&](uint8_t value, int count) {
       if (count == 1) ++lone[value];
       used[value] += count;
     });
@@ -89,10 +88,10 @@ void OrderPaletteForRle(IndexedImage& image) {
     if (lone[a] != lone[b]) return lone[a] > lone[b];
     return used[a] > used[b];
   });
-  std::array<std::uint8_t, 256> new_index{};
-  std::array<std::uint8_t, kPaletteSize> palette{};
+  std::array<uint8_t, 256> new_index{};
+  std::array<uint8_t, kPaletteSize> palette{};
   for (int n = 0; n < 256; ++n) {
-    new_index[order[n]] = static_cast<std::uint8_t>(n);
+    new_index[order[n]] = static_cast<uint8_t>(n);
     std::copy_n(image.palette.begin() + 3 * order[n], 3, palette.begin() + 3 * n);
   }
   image.palette = palette;

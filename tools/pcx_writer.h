@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a 320x200 256-colour PCX file: the 128-byte header, run-length encoded lines,
 // the marker byte 12 and the 768-byte palette.
 //
@@ -11,16 +10,16 @@
 #include <span>
 #include <vector>
 
-#include "pcx_image.h"
+#include "tools/pcx_image.h"
 
 namespace pcxkit {
 
-std::array<std::uint8_t, kHeaderSize> MakeHeader();
+std::array<uint8_t, kHeaderSize> MakeHeader();
 
 // Appends one encoded line to out.
-void EncodeLine(std::span<const std::uint8_t> line, std::vector<std::uint8_t>& out);
+void EncodeLine(std::span<const uint8_t> line, std::vector<uint8_t>& out);
 
-std::vector<std::uint8_t> EncodePcx(const IndexedImage& image);
+std::vector<uint8_t> EncodePcx(const IndexedImage& image);
 
 // Renumbers the colours so that those whose pixels stand alone most often get indices
 // below 192, where a lone pixel costs one byte instead of two. Unused colours go last.

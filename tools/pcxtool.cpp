@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // pcxtool: turns a PNG, JPEG or GIF into a PCX picture the demos show, installs it where
 // a demo looks for it, and describes PCX files. See Usage() below.
 #include <sys/stat.h>
@@ -14,12 +13,12 @@
 #include <system_error>
 #include <vector>
 
-#include "convert.h"
-#include "file_io.h"
-#include "image_loader.h"
-#include "install_path.h"
-#include "pcx_info.h"
-#include "pictures.h"
+#include "tools/convert.h"
+#include "tools/file_io.h"
+#include "tools/image_loader.h"
+#include "tools/install_path.h"
+#include "tools/pcx_info.h"
+#include "tools/pictures.h"
 
 #ifndef PCXTOOL_DEFAULT_DRIVE
 #define PCXTOOL_DEFAULT_DRIVE "dosroot/C"
@@ -124,7 +123,7 @@ Args Parse(int argc, char** argv) {
       throw UsageError("unknown option " + Quote(std::string(a)));
     }
   }
-  const std::size_t wanted = args.command == "info" ? 1 : 2;
+  const size_t wanted = args.command == "info" ? 1 : 2;
   if (args.positional.size() != wanted) {
     throw UsageError(args.command == "convert"   ? "convert needs INPUT and OUTPUT"
                      : args.command == "install" ? "install needs INPUT and a program name"

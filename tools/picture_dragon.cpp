@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // s_dragon.pcx, for stretch2's stepped zoom: a Heighway dragon curve over a striped
 // sun, two mountain ranges and a perspective grid. The sky's bands and the grid's
 // lines show the strips of reduced copies plainly.
@@ -7,8 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "canvas.h"
-#include "pictures.h"
+#include "tools/canvas.h"
+#include "tools/pictures.h"
 
 namespace pcxkit {
 namespace {

@@ -1,12 +1,11 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // vornix1.pcx, for stretch3's centred zoom with its fade-in from white: a banded,
 // ringed planet in the middle of a starfield, a nebula and a star chart's grid, in
 // deep colours so that the fade has far to go.
 #include <algorithm>
 #include <cmath>
 
-#include "canvas.h"
-#include "pictures.h"
+#include "tools/canvas.h"
+#include "tools/pictures.h"
 
 namespace pcxkit {
 namespace {

@@ -1,8 +1,7 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // gen3.pcx, for stretch1's full, half and quarter size: a test card whose gratings,
 // checkerboards and one-pixel lines show what sampling every n-th pixel keeps.
-#include "canvas.h"
-#include "pictures.h"
+#include "tools/canvas.h"
+#include "tools/pictures.h"
 
 namespace pcxkit {
 namespace {

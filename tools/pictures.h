@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // The three pictures the demos load, made from code, and where each program finds its
 // picture on drive C:.
 #pragma once
@@ -6,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "pcx_image.h"
+#include "tools/pcx_image.h"
 
 namespace pcxkit {
 

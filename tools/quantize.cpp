@@ -1,5 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "quantize.h"
+#include "tools/quantize.h"
 
 #include <libimagequant.h>
 #ifdef PCXKIT_OPENMP
@@ -9,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "file_io.h"
+#include "tools/file_io.h"
 
 namespace pcxkit {
 
 namespace {
 
 // The nearest colour component the VGA shows, as 8 bits.
-std::uint8_t OnVga(int v) {
+uint8_t OnVga(int v) {
   return From6Bit((v * 63 + 127) / 255);
 }
 
@@ -34,7 +33,7 @@ void KeepOnOneThread() {
 }  // namespace
 
 struct Quantizer::Handles {
-  std::vector<std::uint8_t> rgba;
+  std::vector<uint8_t> rgba;
   liq_attr* attr = nullptr;
   liq_image* image = nullptr;
   liq_result* result = nullptr;
@@ -53,7 +52,7 @@ Quantizer::Quantizer(const RgbaImage& screen, int max_colours) : liq_(std::make_
   // The picture as the VGA can show it. Left finer, dithering would try to make up for
   // the difference and sprinkle other colours over flat areas.
   liq_->rgba = screen.rgba;
-  for (std::size_t i = 0; i < liq_->rgba.size(); ++i)
+  for (size_t i = 0; i < liq_->rgba.size(); ++i)
     if (i % 4 != 3) liq_->rgba[i] = OnVga(liq_->rgba[i]);
   liq_->image =
       liq_image_create_rgba(liq_->attr, liq_->rgba.data(), screen.width, screen.height, 0);

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // Reduces a 320x200 picture to a palette with libimagequant, for the VGA's 6 bits a
 // component: the palette is stored as 8-bit components whose top 6 bits are what the
 // VGA shows.
@@ -6,8 +5,8 @@
 
 #include <memory>
 
-#include "image_loader.h"
-#include "pcx_image.h"
+#include "tools/image_loader.h"
+#include "tools/pcx_image.h"
 
 namespace pcxkit {
 

@@ -2,7 +2,10 @@
 
 #include <png.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -104,6 +107,47 @@ IndexedPng ReadIndexedPng(const std::filesystem::path& path) {
   std::fclose(file);
   if (!indexed) throw std::runtime_error(path.string() + " is not an 8-bit indexed PNG");
   return image;
+}
+
+void WritePng(const std::filesystem::path& path, int width, int height,
+              std::span<const uint8_t> rgba) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(width);
+  png.height = static_cast<png_uint_32>(height);
+  png.format = PNG_FORMAT_RGBA;
+  if (!png_image_write_to_file(&png, path.c_str(), 0, rgba.data(), 0, nullptr))
+    throw std::runtime_error(std::string("cannot write PNG: ") + png.message);
+}
+
+Ppm ParsePpm(std::span<const uint8_t> bytes) {
+  size_t pos = 0;
+  const auto token = [&]() {
+    std::string t;
+    while (pos < bytes.size()) {
+      const char c = static_cast<char>(bytes[pos]);
+      if (c == '#') {
+        while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
+      } else if (std::isspace(static_cast<unsigned char>(c))) {
+        ++pos;
+        if (!t.empty()) return t;
+      } else {
+        t += c;
+        ++pos;
+      }
+    }
+    return t;
+  };
+  Ppm ppm;
+  if (token() != "P6") return {};
+  ppm.width = std::atoi(token().c_str());
+  ppm.height = std::atoi(token().c_str());
+  if (token() != "255" || ppm.width <= 0 || ppm.height <= 0) return {};
+  const size_t size = static_cast<size_t>(ppm.width) * ppm.height * 3;
+  if (bytes.size() - pos < size) return {};
+  ppm.rgb.assign(bytes.begin() + pos, bytes.begin() + pos + size);
+  return ppm;
 }
 
 }  // namespace testing_support

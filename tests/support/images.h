@@ -1,11 +1,13 @@
-// Pictures for the tests: PCX files built from known pixels, and the PNG
-// frames a capture wrote, read back with libpng.
+// Pictures for the tests: PCX files built from known pixels, the PNG frames
+// a capture wrote, read back with libpng, PNG inputs written with it, and
+// the PPM files that other decoders write.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ Picture TestPicture();
 
 // A 256-colour PCX file: header, RLE lines, marker 12, palette.
 std::vector<uint8_t> EncodePcx(const Picture& picture);
+// Writes the file, making its folder if needed.
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 struct IndexedPng {
@@ -37,5 +40,16 @@ struct IndexedPng {
 };
 
 IndexedPng ReadIndexedPng(const std::filesystem::path& path);
+
+// An 8-bit RGBA PNG.
+void WritePng(const std::filesystem::path& path, int width, int height,
+              std::span<const uint8_t> rgba);
+
+// A binary PPM (P6, maxval 255): 3 bytes a pixel; empty on a malformed file.
+struct Ppm {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+Ppm ParsePpm(std::span<const uint8_t> bytes);
 
 }  // namespace testing_support

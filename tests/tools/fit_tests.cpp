@@ -1,5 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "fit.h"
+#include "tools/fit.h"
 
 #include <gtest/gtest.h>
 
@@ -56,26 +55,26 @@ TEST(Fit, KeepsTheSourceShapeOnA4To3Screen) {
 }
 
 pcxkit::RgbaImage Filled(int w, int h, auto colour_at) {
-  pcxkit::RgbaImage image{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
+  pcxkit::RgbaImage image{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const std::array<std::uint8_t, 4> c = colour_at(x, y);
-      std::copy(c.begin(), c.end(), image.rgba.begin() + (static_cast<std::size_t>(y) * w + x) * 4);
+      const std::array<uint8_t, 4> c = colour_at(x, y);
+      std::copy(c.begin(), c.end(), image.rgba.begin() + (static_cast<size_t>(y) * w + x) * 4);
     }
   return image;
 }
 
-std::array<std::uint8_t, 3> At(const pcxkit::RgbaImage& image, int x, int y) {
-  const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+std::array<uint8_t, 3> At(const pcxkit::RgbaImage& image, int x, int y) {
+  const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
   return {p[0], p[1], p[2]};
 }
 
 TEST(Fit, ResamplesInLinearLight) {
-  using Rgba = std::array<std::uint8_t, 4>;
+  using Rgba = std::array<uint8_t, 4>;
   {
     SCOPED_TRACE("the same size under --stretch is an exact copy");
     const auto source = Filled(320, 200, [](int x, int y) {
-      return Rgba{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 77, 255};
+      return Rgba{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 77, 255};
     });
     const auto screen = pcxkit::FitToScreen(source, FitMode::kStretch);
     EXPECT_EQ(screen.rgba, source.rgba);
@@ -83,11 +82,11 @@ TEST(Fit, ResamplesInLinearLight) {
   {
     SCOPED_TRACE("black and white pixels halved average their light, not their codes");
     const auto source = Filled(640, 400, [](int x, int y) {
-      const std::uint8_t v = (x + y) % 2 ? 255 : 0;
+      const uint8_t v = (x + y) % 2 ? 255 : 0;
       return Rgba{v, v, v, 255};
     });
     const auto screen = pcxkit::FitToScreen(source, FitMode::kStretch);
-    EXPECT_EQ(At(screen, 100, 100), (std::array<std::uint8_t, 3>{188, 188, 188}));
+    EXPECT_EQ(At(screen, 100, 100), (std::array<uint8_t, 3>{188, 188, 188}));
   }
   {
     SCOPED_TRACE("enlarging blends neighbours; transparent parts come out black");
@@ -95,8 +94,8 @@ TEST(Fit, ResamplesInLinearLight) {
       return x < 2 ? Rgba{200, 100, 50, 255} : Rgba{255, 255, 255, 0};
     });
     const auto screen = pcxkit::FitToScreen(source, FitMode::kFit);
-    EXPECT_EQ(At(screen, 10, 100), (std::array<std::uint8_t, 3>{200, 100, 50}));
-    EXPECT_EQ(At(screen, 310, 100), (std::array<std::uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(At(screen, 10, 100), (std::array<uint8_t, 3>{200, 100, 50}));
+    EXPECT_EQ(At(screen, 310, 100), (std::array<uint8_t, 3>{0, 0, 0}));
     const auto middle = At(screen, 160, 100);
     EXPECT_GT(middle[0], 0);
     EXPECT_LT(middle[0], 200);
@@ -105,10 +104,10 @@ TEST(Fit, ResamplesInLinearLight) {
     SCOPED_TRACE("the bars of --fit are black");
     const auto source = Filled(8, 3, [](int, int) { return Rgba{90, 90, 90, 255}; });
     const auto screen = pcxkit::FitToScreen(source, FitMode::kFit);
-    EXPECT_EQ(At(screen, 160, 49), (std::array<std::uint8_t, 3>{0, 0, 0}));
-    EXPECT_EQ(At(screen, 160, 50), (std::array<std::uint8_t, 3>{90, 90, 90}));
-    EXPECT_EQ(At(screen, 160, 149), (std::array<std::uint8_t, 3>{90, 90, 90}));
-    EXPECT_EQ(At(screen, 160, 150), (std::array<std::uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(At(screen, 160, 49), (std::array<uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(At(screen, 160, 50), (std::array<uint8_t, 3>{90, 90, 90}));
+    EXPECT_EQ(At(screen, 160, 149), (std::array<uint8_t, 3>{90, 90, 90}));
+    EXPECT_EQ(At(screen, 160, 150), (std::array<uint8_t, 3>{0, 0, 0}));
   }
 }
 

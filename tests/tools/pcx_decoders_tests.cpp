@@ -1,10 +1,11 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoders written elsewhere (netpbm's pcxtoppm, ImageMagick) read our files as we do.
 #include <gtest/gtest.h>
 
-#include "pcx_reader.h"
-#include "pcx_writer.h"
-#include "tool_test_support.h"
+#include "tests/support/images.h"
+#include "tests/support/run_program.h"
+#include "tests/tools/mixed_picture.h"
+#include "tools/pcx_reader.h"
+#include "tools/pcx_writer.h"
 
 namespace {
 
@@ -17,27 +18,28 @@ struct Decoder {
 
 std::vector<Decoder> Decoders() {
   std::vector<Decoder> found;
-  if (fs::path p = tooltest::FindProgram("pcxtoppm"); !p.empty()) found.push_back({"pcxtoppm", p});
+  if (fs::path p = testing_support::FindProgram("pcxtoppm"); !p.empty())
+    found.push_back({"pcxtoppm", p});
   if (fs::exists("/usr/bin/convert")) found.push_back({"ImageMagick", "/usr/bin/convert"});
   return found;
 }
 
-tooltest::Ppm Decode(const Decoder& d, const fs::path& pcx) {
+testing_support::Ppm Decode(const Decoder& d, const fs::path& pcx) {
   // Both write a PPM on standard output.
-  const tooltest::RunResult r =
+  const testing_support::RunResult r =
       d.program == "/usr/bin/convert"
-          ? tooltest::RunProgram({d.program, "pcx:" + pcx.string(), "ppm:-"})
-          : tooltest::RunProgram({d.program, pcx.string()});
+          ? testing_support::RunCommand({d.program, "pcx:" + pcx.string(), "ppm:-"})
+          : testing_support::RunCommand({d.program, pcx.string()});
   EXPECT_EQ(r.exit_code, 0) << d.name << ": " << r.err;
-  return tooltest::ParsePpm(
-      std::span(reinterpret_cast<const std::uint8_t*>(r.out.data()), r.out.size()));
+  return testing_support::ParsePpm(
+      std::span(reinterpret_cast<const uint8_t*>(r.out.data()), r.out.size()));
 }
 
-void ExpectSamePixels(const tooltest::Ppm& ppm, const pcxkit::IndexedImage& image,
+void ExpectSamePixels(const testing_support::Ppm& ppm, const pcxkit::IndexedImage& image,
                       const char* who) {
   ASSERT_EQ(ppm.width, pcxkit::kWidth) << who;
   ASSERT_EQ(ppm.height, pcxkit::kHeight) << who;
-  for (std::size_t i = 0; i < pcxkit::kPixelCount; ++i)
+  for (size_t i = 0; i < pcxkit::kPixelCount; ++i)
     for (int k = 0; k < 3; ++k)
       ASSERT_EQ(ppm.rgb[3 * i + k], image.palette[3 * image.pixels[i] + k])
           << who << ": pixel " << i % pcxkit::kWidth << "," << i / pcxkit::kWidth;
@@ -46,33 +48,33 @@ void ExpectSamePixels(const tooltest::Ppm& ppm, const pcxkit::IndexedImage& imag
 TEST(PcxDecoders, AgreeWithOurWriter) {
   const auto decoders = Decoders();
   if (decoders.empty()) GTEST_SKIP() << "neither pcxtoppm nor /usr/bin/convert is installed";
-  tooltest::ScratchDir dir;
-  const pcxkit::IndexedImage image = tooltest::MixedPicture(42);
+  testing_support::TempDir dir;
+  const pcxkit::IndexedImage image = testing_support::MixedPicture(42);
   const fs::path file = dir / "mixed.pcx";
-  tooltest::WriteBytes(file, pcxkit::EncodePcx(image));
+  testing_support::WriteBytes(file, pcxkit::EncodePcx(image));
   for (const Decoder& d : decoders) ExpectSamePixels(Decode(d, file), image, d.name);
 }
 
 TEST(PcxDecoders, AgreeOnAConvertedPicture) {
   const auto decoders = Decoders();
   if (decoders.empty()) GTEST_SKIP() << "neither pcxtoppm nor /usr/bin/convert is installed";
-  tooltest::ScratchDir dir;
+  testing_support::TempDir dir;
   // A smooth picture with a sharp-edged block, dithered by the converter.
-  std::vector<std::uint8_t> rgba(400 * 300 * 4);
+  std::vector<uint8_t> rgba(400 * 300 * 4);
   for (int y = 0; y < 300; ++y)
     for (int x = 0; x < 400; ++x) {
-      std::uint8_t* p = &rgba[(y * 400 + x) * 4];
+      uint8_t* p = &rgba[(y * 400 + x) * 4];
       const bool block = x > 150 && x < 250 && y > 100 && y < 200;
-      p[0] = block ? 250 : static_cast<std::uint8_t>(x * 255 / 399);
-      p[1] = block ? 40 : static_cast<std::uint8_t>(y * 255 / 299);
-      p[2] = static_cast<std::uint8_t>((x + y) / 3);
+      p[0] = block ? 250 : static_cast<uint8_t>(x * 255 / 399);
+      p[1] = block ? 40 : static_cast<uint8_t>(y * 255 / 299);
+      p[2] = static_cast<uint8_t>((x + y) / 3);
       p[3] = 255;
     }
-  tooltest::WritePng(dir / "in.png", 400, 300, rgba);
-  const auto r = tooltest::RunProgram(
+  testing_support::WritePng(dir / "in.png", 400, 300, rgba);
+  const auto r = testing_support::RunCommand(
       {PCXTOOL, "convert", (dir / "in.png").string(), (dir / "out.pcx").string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const auto ours = pcxkit::DecodePcx(tooltest::ReadBytes(dir / "out.pcx"));
+  const auto ours = pcxkit::DecodePcx(testing_support::ReadBytes(dir / "out.pcx"));
   ASSERT_TRUE(ours);
   for (const Decoder& d : decoders) ExpectSamePixels(Decode(d, dir / "out.pcx"), *ours, d.name);
 }

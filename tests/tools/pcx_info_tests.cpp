@@ -15,7 +15,6 @@
 #include "tests/support/expected_frames.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
-#include "tests/tools/tool_test_support.h"
 #include "tools/demo_load.h"
 #include "tools/pcx_reader.h"
 
@@ -101,8 +100,8 @@ TEST(PcxInfo, SaysWhatTheDemosDoOverTheSeedsAndTheEdgeSizes) {
 
     // What info prints.
     WriteBytes(drive.path() / "info.pcx", s.bytes);
-    const tooltest::RunResult info =
-        tooltest::RunProgram({PCXTOOL, "info", (drive.path() / "info.pcx").string()});
+    const testing_support::RunResult info =
+        testing_support::RunCommand({PCXTOOL, "info", (drive.path() / "info.pcx").string()});
     ASSERT_EQ(info.exit_code, 0) << info.err;
     const auto says = [&](const std::string& text) {
       return info.out.find(text) != std::string::npos;

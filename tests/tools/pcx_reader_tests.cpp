@@ -1,21 +1,22 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "pcx_reader.h"
+#include "tools/pcx_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "pcx_writer.h"
-#include "tool_test_support.h"
+#include "tests/support/images.h"
+#include "tests/support/run_program.h"
+#include "tests/tools/mixed_picture.h"
+#include "tools/pcx_writer.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<uint8_t>;
 
 TEST(PcxReader, RoundTripsWhatTheWriterWrites) {
-  for (std::uint32_t seed : {1u, 2u, 99u}) {
-    const pcxkit::IndexedImage image = tooltest::MixedPicture(seed);
+  for (uint32_t seed : {1u, 2u, 99u}) {
+    const pcxkit::IndexedImage image = testing_support::MixedPicture(seed);
     const Bytes file = pcxkit::EncodePcx(image);
     std::string problem;
     const auto decoded = pcxkit::DecodePcx(file, &problem);
@@ -26,13 +27,13 @@ TEST(PcxReader, RoundTripsWhatTheWriterWrites) {
     EXPECT_EQ(view.surface, image.pixels);
     EXPECT_EQ(view.decoded, pcxkit::kPixelCount);
     EXPECT_EQ(view.unread, 1u) << "only the marker is left when the screen is full";
-    for (std::size_t i = 0; i < pcxkit::kPaletteSize; ++i)
+    for (size_t i = 0; i < pcxkit::kPaletteSize; ++i)
       ASSERT_EQ(view.palette6[i], image.palette[i] >> 2);
   }
 }
 
 TEST(PcxReader, RefusesWhatIsNotA320x200PictureWithPalette) {
-  const Bytes good = pcxkit::EncodePcx(tooltest::MixedPicture(5));
+  const Bytes good = pcxkit::EncodePcx(testing_support::MixedPicture(5));
   const struct {
     const char* what;
     std::function<void(Bytes&)> spoil;
@@ -63,8 +64,7 @@ Bytes FileWithData(const Bytes& data) {
   file.resize(128, 0);
   file.insert(file.end(), data.begin(), data.end());
   file.push_back(12);
-  for (std::size_t i = 0; i < pcxkit::kPaletteSize; ++i)
-    file.push_back(static_cast<std::uint8_t>(40 + i));
+  for (size_t i = 0; i < pcxkit::kPaletteSize; ++i) file.push_back(static_cast<uint8_t>(40 + i));
   return file;
 }
 
@@ -102,7 +102,7 @@ TEST(PcxReader, ViewsFilesAsTheDemosLoadThem) {
     EXPECT_TRUE(v.palette_read);
     EXPECT_EQ(v.palette6[0], 0xC5 >> 2);
   }
-  for (std::size_t size : {0u, 1u, 767u}) {
+  for (size_t size : {0u, 1u, 767u}) {
     SCOPED_TRACE("shorter than 768 bytes: no palette, run-time error 100");
     const auto v = pcxkit::ViewAsDemos(Bytes(size, 0xFF));
     EXPECT_EQ(v.decoded, 0u);

@@ -1,18 +1,19 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "pcx_writer.h"
+#include "tools/pcx_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "tool_test_support.h"
+#include "tests/support/images.h"
+#include "tests/support/run_program.h"
+#include "tests/tools/mixed_picture.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<uint8_t>;
 
-Bytes Repeat(std::uint8_t value, int count) {
+Bytes Repeat(uint8_t value, int count) {
   return Bytes(count, value);
 }
 
@@ -42,16 +43,16 @@ TEST(PcxWriter, EncodesRunsAndLoneBytes) {
 
 // Splits the pixel data into lines as a reader would and checks the encoder's rules.
 TEST(PcxWriter, RunsStayInsideLinesAndHoldOneTo63) {
-  const pcxkit::IndexedImage image = tooltest::MixedPicture(7);
+  const pcxkit::IndexedImage image = testing_support::MixedPicture(7);
   const Bytes file = pcxkit::EncodePcx(image);
-  std::size_t pos = pcxkit::kHeaderSize;
+  size_t pos = pcxkit::kHeaderSize;
   for (int y = 0; y < pcxkit::kHeight; ++y) {
     int x = 0;
     while (x < pcxkit::kWidth) {
       ASSERT_LT(pos, file.size() - 769) << "line " << y;
-      const std::uint8_t b = file[pos++];
+      const uint8_t b = file[pos++];
       int count = 1;
-      std::uint8_t value = b;
+      uint8_t value = b;
       if (b >= 0xC0) {
         count = b & 0x3F;
         value = file[pos++];
@@ -65,7 +66,7 @@ TEST(PcxWriter, RunsStayInsideLinesAndHoldOneTo63) {
 }
 
 TEST(PcxWriter, LaysOutHeaderDataMarkerAndPalette) {
-  const pcxkit::IndexedImage image = tooltest::MixedPicture(3);
+  const pcxkit::IndexedImage image = testing_support::MixedPicture(3);
   const Bytes file = pcxkit::EncodePcx(image);
   const struct {
     int offset;
@@ -97,14 +98,14 @@ TEST(PcxWriter, LaysOutHeaderDataMarkerAndPalette) {
 
 TEST(PcxWriter, PaletteOrderPutsLonePixelsBelow192AndKeepsThePicture) {
   // A checkerboard of colours 250 and 251 costs two bytes a pixel as it stands.
-  pcxkit::IndexedImage image = tooltest::MixedPicture(1);
+  pcxkit::IndexedImage image = testing_support::MixedPicture(1);
   for (int y = 0; y < pcxkit::kHeight; ++y)
     for (int x = 0; x < pcxkit::kWidth; ++x) image.at(x, y) = (x + y) % 2 ? 250 : 251;
   const pcxkit::IndexedImage before = image;
   EXPECT_GT(pcxkit::EncodePcx(image).size(), pcxkit::kMaxFileSize);
 
   pcxkit::OrderPaletteForRle(image);
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
     ASSERT_LT(image.pixels[i], 192);
     for (int k = 0; k < 3; ++k)
       ASSERT_EQ(image.palette[3 * image.pixels[i] + k], before.palette[3 * before.pixels[i] + k]);

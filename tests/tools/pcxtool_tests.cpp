@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // pcxtool as a user runs it: conversions, install, info, and how it fails.
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,40 +11,42 @@
 #include <cstdlib>
 #include <functional>
 
-#include "pcx_reader.h"
-#include "pcx_writer.h"
-#include "tool_test_support.h"
+#include "tests/support/images.h"
+#include "tests/support/run_program.h"
+#include "tests/tools/mixed_picture.h"
+#include "tools/pcx_reader.h"
+#include "tools/pcx_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tooltest::RunProgram;
-using tooltest::ScratchDir;
+using testing_support::RunCommand;
+using testing_support::TempDir;
 
 bool OneLine(const std::string& s) {
   return !s.empty() && s.back() == '\n' && std::count(s.begin(), s.end(), '\n') == 1;
 }
 
 // 320x200 of twelve flat colours in blocks.
-std::vector<std::uint8_t> BlockPicture() {
-  std::vector<std::uint8_t> rgba(320 * 200 * 4);
+std::vector<uint8_t> BlockPicture() {
+  std::vector<uint8_t> rgba(320 * 200 * 4);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
       const int block = x / 80 + 4 * (y / 67);
-      std::uint8_t* p = &rgba[(y * 320 + x) * 4];
-      p[0] = static_cast<std::uint8_t>(block * 20 + 6);
-      p[1] = static_cast<std::uint8_t>(250 - block * 18);
-      p[2] = static_cast<std::uint8_t>((block % 3) * 100 + 10);
+      uint8_t* p = &rgba[(y * 320 + x) * 4];
+      p[0] = static_cast<uint8_t>(block * 20 + 6);
+      p[1] = static_cast<uint8_t>(250 - block * 18);
+      p[2] = static_cast<uint8_t>((block % 3) * 100 + 10);
       p[3] = 255;
     }
   return rgba;
 }
 
-std::vector<std::uint8_t> Noise(int w, int h, std::uint32_t seed) {
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
-  for (std::size_t i = 0; i < rgba.size(); ++i) {
+std::vector<uint8_t> Noise(int w, int h, uint32_t seed) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < rgba.size(); ++i) {
     seed = seed * 1664525u + 1013904223u;
-    rgba[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(seed >> 24);
+    rgba[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(seed >> 24);
   }
   return rgba;
 }
@@ -55,9 +56,9 @@ bool HaveImageMagick() {
 }
 
 TEST(Pcxtool, ConvertsPngGifAndJpeg) {
-  ScratchDir dir;
+  TempDir dir;
   const auto source = BlockPicture();
-  tooltest::WritePng(dir / "in.png", 320, 200, source);
+  testing_support::WritePng(dir / "in.png", 320, 200, source);
   const struct {
     const char* file;
     int max_error;  // per component, 8-bit
@@ -67,22 +68,22 @@ TEST(Pcxtool, ConvertsPngGifAndJpeg) {
     if (std::string(in.file) != "in.png") {
       if (!HaveImageMagick()) continue;
       ASSERT_EQ(
-          RunProgram({"/usr/bin/convert", (dir / "in.png").string(), (dir / in.file).string()})
+          RunCommand({"/usr/bin/convert", (dir / "in.png").string(), (dir / in.file).string()})
               .exit_code,
           0);
     }
     const fs::path out = dir / "out.pcx";
     const auto r =
-        RunProgram({PCXTOOL, "convert", (dir / in.file).string(), out.string(), "--stretch"});
+        RunCommand({PCXTOOL, "convert", (dir / in.file).string(), out.string(), "--stretch"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
-    const auto bytes = tooltest::ReadBytes(out);
+    const auto bytes = testing_support::ReadBytes(out);
     EXPECT_LE(bytes.size(), pcxkit::kMaxFileSize);
     const auto image = pcxkit::DecodePcx(bytes);
     ASSERT_TRUE(image);
     long total = 0;
     int worst = 0;
-    for (std::size_t i = 0; i < pcxkit::kPixelCount; ++i)
+    for (size_t i = 0; i < pcxkit::kPixelCount; ++i)
       for (int k = 0; k < 3; ++k) {
         const int e = std::abs(image->palette[3 * image->pixels[i] + k] - source[4 * i + k]);
         total += e;
@@ -94,28 +95,28 @@ TEST(Pcxtool, ConvertsPngGifAndJpeg) {
 }
 
 TEST(Pcxtool, NoisyPictureStillFitsIn65535Bytes) {
-  ScratchDir dir;
-  tooltest::WritePng(dir / "noise.png", 320, 200, Noise(320, 200, 1));
+  TempDir dir;
+  testing_support::WritePng(dir / "noise.png", 320, 200, Noise(320, 200, 1));
   for (const char* dither : {"", "--no-dither"}) {
     SCOPED_TRACE(dither);
     std::vector<std::string> argv = {PCXTOOL, "convert", (dir / "noise.png").string(),
                                      (dir / "noise.pcx").string(), "--stretch"};
     if (*dither) argv.push_back(dither);
-    const auto r = RunProgram(argv);
+    const auto r = RunCommand(argv);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("pcxtool: used "), std::string::npos) << "says what it gave up:\n"
                                                                << r.err;
-    const auto bytes = tooltest::ReadBytes(dir / "noise.pcx");
+    const auto bytes = testing_support::ReadBytes(dir / "noise.pcx");
     EXPECT_LE(bytes.size(), pcxkit::kMaxFileSize);
     EXPECT_TRUE(pcxkit::DecodePcx(bytes));
   }
 }
 
 // A failed run says so in one line, exits with 1 and leaves no file behind.
-void ExpectCleanFailure(const ScratchDir& dir, const std::vector<std::string>& argv,
+void ExpectCleanFailure(const TempDir& dir, const std::vector<std::string>& argv,
                         const std::string& message) {
   const auto before = dir.List();
-  const auto r = RunProgram(argv);
+  const auto r = RunCommand(argv);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(OneLine(r.err)) << r.err;
   EXPECT_EQ(r.err.rfind("pcxtool: ", 0), 0u) << r.err;
@@ -125,19 +126,21 @@ void ExpectCleanFailure(const ScratchDir& dir, const std::vector<std::string>& a
 }
 
 TEST(Pcxtool, BadInputsFailCleanly) {
-  ScratchDir dir;
-  tooltest::WritePng(dir / "good.png", 320, 200, Noise(320, 200, 2));
-  const auto good = tooltest::ReadBytes(dir / "good.png");
-  const auto cut = [](std::vector<std::uint8_t> b) { return b.resize(b.size() / 2), b; };
-  tooltest::WriteBytes(dir / "text.png", std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'});
-  tooltest::WriteBytes(dir / "cut.png", cut(good));
-  tooltest::WriteBytes(dir / "empty.png", {});
+  TempDir dir;
+  testing_support::WritePng(dir / "good.png", 320, 200, Noise(320, 200, 2));
+  const auto good = testing_support::ReadBytes(dir / "good.png");
+  const auto cut = [](std::vector<uint8_t> b) { return b.resize(b.size() / 2), b; };
+  testing_support::WriteBytes(dir / "text.png",
+                              std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'});
+  testing_support::WriteBytes(dir / "cut.png", cut(good));
+  testing_support::WriteBytes(dir / "empty.png", {});
   fs::create_directory(dir / "folder.png");
   if (HaveImageMagick()) {
     for (const char* ext : {"jpg", "gif"}) {
       const fs::path whole = dir / (std::string("whole.") + ext);
-      RunProgram({"/usr/bin/convert", (dir / "good.png").string(), whole.string()});
-      tooltest::WriteBytes(dir / (std::string("cut.") + ext), cut(tooltest::ReadBytes(whole)));
+      RunCommand({"/usr/bin/convert", (dir / "good.png").string(), whole.string()});
+      testing_support::WriteBytes(dir / (std::string("cut.") + ext),
+                                  cut(testing_support::ReadBytes(whole)));
       fs::remove(whole);
     }
   }
@@ -163,12 +166,12 @@ TEST(Pcxtool, BadInputsFailCleanly) {
 }
 
 TEST(Pcxtool, UnwritableOutputFailsCleanly) {
-  ScratchDir dir;
-  tooltest::WritePng(dir / "in.png", 320, 200, BlockPicture());
-  tooltest::WriteBytes(dir / "file", std::vector<std::uint8_t>{1});
+  TempDir dir;
+  testing_support::WritePng(dir / "in.png", 320, 200, BlockPicture());
+  testing_support::WriteBytes(dir / "file", std::vector<uint8_t>{1});
   fs::create_directory(dir / "folder");
   const std::string in = (dir / "in.png").string();
-  const auto input_bytes = tooltest::ReadBytes(in);
+  const auto input_bytes = testing_support::ReadBytes(in);
   const struct {
     std::string output;
     std::string message;
@@ -182,13 +185,13 @@ TEST(Pcxtool, UnwritableOutputFailsCleanly) {
     SCOPED_TRACE(c.output);
     ExpectCleanFailure(dir, {PCXTOOL, "convert", in, c.output}, c.message);
   }
-  EXPECT_EQ(tooltest::ReadBytes(in), input_bytes);
+  EXPECT_EQ(testing_support::ReadBytes(in), input_bytes);
 }
 
 // Destinations that are not regular files are written into, never replaced.
 TEST(Pcxtool, DevicesAndFifosAsOutputAreWrittenIntoNotReplaced) {
-  ScratchDir dir;
-  tooltest::WritePng(dir / "in.png", 320, 200, BlockPicture());
+  TempDir dir;
+  testing_support::WritePng(dir / "in.png", 320, 200, BlockPicture());
   const std::string in = (dir / "in.png").string();
 
   // A null device stays the device. Run as root, a fault here would replace
@@ -200,7 +203,7 @@ TEST(Pcxtool, DevicesAndFifosAsOutputAreWrittenIntoNotReplaced) {
       GTEST_SKIP() << "root without mknod";
   }
   const auto listed = dir.List();
-  auto r = RunProgram({PCXTOOL, "convert", in, null_device});
+  auto r = RunCommand({PCXTOOL, "convert", in, null_device});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   struct stat st;
   ASSERT_EQ(::stat(null_device.c_str(), &st), 0);
@@ -209,30 +212,32 @@ TEST(Pcxtool, DevicesAndFifosAsOutputAreWrittenIntoNotReplaced) {
 
   // /dev/stdout redirected to a file and to a pipe: the picture, and the
   // report on standard error.
-  r = RunProgram({"/bin/sh", "-c", "exec \"$0\" convert \"$1\" /dev/stdout > \"$2\"", PCXTOOL, in,
+  r = RunCommand({"/bin/sh", "-c", "exec \"$0\" convert \"$1\" /dev/stdout > \"$2\"", PCXTOOL, in,
                   (dir / "y.pcx").string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("wrote '/dev/stdout'"), std::string::npos) << r.err;
-  EXPECT_TRUE(pcxkit::DecodePcx(tooltest::ReadBytes(dir / "y.pcx")));
-  r = RunProgram({"/bin/sh", "-c", "\"$0\" convert \"$1\" /dev/stdout | cat > \"$2\"", PCXTOOL, in,
+  EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(dir / "y.pcx")));
+  r = RunCommand({"/bin/sh", "-c", "\"$0\" convert \"$1\" /dev/stdout | cat > \"$2\"", PCXTOOL, in,
                   (dir / "piped.pcx").string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(tooltest::ReadBytes(dir / "piped.pcx"), tooltest::ReadBytes(dir / "y.pcx"));
+  EXPECT_EQ(testing_support::ReadBytes(dir / "piped.pcx"),
+            testing_support::ReadBytes(dir / "y.pcx"));
 
   // A FIFO with a reader stays a FIFO.
   const fs::path fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  r = RunProgram({"/usr/bin/timeout", "-k", "5", "60", "/bin/sh", "-c",
+  r = RunCommand({"/usr/bin/timeout", "-k", "5", "60", "/bin/sh", "-c",
                   "cat \"$1\" > \"$2\" & \"$0\" convert \"$3\" \"$1\"; wait", PCXTOOL,
                   fifo.string(), (dir / "from-fifo.pcx").string(), in});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(fs::is_fifo(fifo));
-  EXPECT_EQ(tooltest::ReadBytes(dir / "from-fifo.pcx"), tooltest::ReadBytes(dir / "y.pcx"));
+  EXPECT_EQ(testing_support::ReadBytes(dir / "from-fifo.pcx"),
+            testing_support::ReadBytes(dir / "y.pcx"));
 }
 
 // An input that is not a regular file is refused at once, never waited on.
 TEST(Pcxtool, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
-  ScratchDir dir;
+  TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);
@@ -258,7 +263,7 @@ TEST(Pcxtool, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
           "/usr/bin/timeout", "-k", "5", "60", PCXTOOL, command, c.input};
       if (std::string(command) == "convert") argv.push_back((dir / "out.pcx").string());
       const auto before = dir.List();
-      const auto r = RunProgram(argv);
+      const auto r = RunCommand(argv);
       EXPECT_EQ(r.exit_code, 1);
       EXPECT_TRUE(OneLine(r.err)) << r.err;
       EXPECT_NE(r.err.find("cannot read '" + c.input + "': " + c.message), std::string::npos)
@@ -270,14 +275,14 @@ TEST(Pcxtool, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
 }
 
 TEST(Pcxtool, FailedConversionLeavesAnOldOutputAsItWas) {
-  ScratchDir dir;
-  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
-  tooltest::WriteBytes(dir / "out.pcx", old);
-  tooltest::WriteBytes(dir / "bad.png",
-                       std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0});
+  TempDir dir;
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  testing_support::WriteBytes(dir / "out.pcx", old);
+  testing_support::WriteBytes(dir / "bad.png",
+                              std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0});
   ExpectCleanFailure(
       dir, {PCXTOOL, "convert", (dir / "bad.png").string(), (dir / "out.pcx").string()}, "PNG");
-  EXPECT_EQ(tooltest::ReadBytes(dir / "out.pcx"), old);
+  EXPECT_EQ(testing_support::ReadBytes(dir / "out.pcx"), old);
 }
 
 TEST(Pcxtool, UsageErrorsExit64) {
@@ -297,35 +302,35 @@ TEST(Pcxtool, UsageErrorsExit64) {
   for (const auto& args : cases) {
     std::vector<std::string> argv = {PCXTOOL};
     argv.insert(argv.end(), args.begin(), args.end());
-    const auto r = RunProgram(argv);
+    const auto r = RunCommand(argv);
     EXPECT_EQ(r.exit_code, 64) << testing::PrintToString(args);
     EXPECT_TRUE(OneLine(r.err)) << r.err;
     EXPECT_NE(r.err.find("pcxtool --help"), std::string::npos) << r.err;
   }
-  const auto help = RunProgram({PCXTOOL, "--help"});
+  const auto help = RunCommand({PCXTOOL, "--help"});
   EXPECT_EQ(help.exit_code, 0);
   for (const char* needle : {"4:3", "--fill", "--no-dither", "C:\\qwork\\vornix1.pcx", "65535"})
     EXPECT_NE(help.out.find(needle), std::string::npos) << needle;
 }
 
 TEST(Pcxtool, InstallsWhereEachDemoLooks) {
-  ScratchDir drive;
-  tooltest::WritePng(drive / "in.png", 320, 200, BlockPicture());
+  TempDir drive;
+  testing_support::WritePng(drive / "in.png", 320, 200, BlockPicture());
   // An existing folder and file in other letter case are the ones the emulated PC finds.
   fs::create_directory(drive / "ZIPS");
-  tooltest::WriteBytes(drive / "ZIPS" / "GEN3.PCX", std::vector<std::uint8_t>{1, 2, 3});
+  testing_support::WriteBytes(drive / "ZIPS" / "GEN3.PCX", std::vector<uint8_t>{1, 2, 3});
   const std::string in = (drive / "in.png").string();
 
-  auto r = RunProgram({PCXTOOL, "install", in, "stretch1", "--drive", drive.path().string()});
+  auto r = RunCommand({PCXTOOL, "install", in, "stretch1", "--drive", drive.path().string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(fs::exists(drive / "zips"));
-  EXPECT_TRUE(pcxkit::DecodePcx(tooltest::ReadBytes(drive / "ZIPS" / "GEN3.PCX")));
+  EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(drive / "ZIPS" / "GEN3.PCX")));
 
-  r = RunProgram(
+  r = RunCommand(
       {PCXTOOL, "install", in, "stretch3", "--fill", "--drive=" + drive.path().string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("C:\\qwork\\vornix1.pcx"), std::string::npos) << r.out;
-  EXPECT_TRUE(pcxkit::DecodePcx(tooltest::ReadBytes(drive / "qwork" / "vornix1.pcx")));
+  EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(drive / "qwork" / "vornix1.pcx")));
 
   ExpectCleanFailure(drive,
                      {PCXTOOL, "install", in, "stretch2", "--drive", (drive / "nope").string()},
@@ -333,24 +338,24 @@ TEST(Pcxtool, InstallsWhereEachDemoLooks) {
 }
 
 TEST(Pcxtool, InfoTellsWhatTheDemosShow) {
-  ScratchDir dir;
-  const auto full = pcxkit::EncodePcx(tooltest::MixedPicture(9));
+  TempDir dir;
+  const auto full = pcxkit::EncodePcx(testing_support::MixedPicture(9));
   // The first 100 lines of a picture, with a header that says so.
-  std::vector<std::uint8_t> half(full.begin(), full.begin() + 128);
+  std::vector<uint8_t> half(full.begin(), full.begin() + 128);
   half[10] = 99;
   {
-    std::vector<std::uint8_t> lines;
-    const auto picture = tooltest::MixedPicture(9);
+    std::vector<uint8_t> lines;
+    const auto picture = testing_support::MixedPicture(9);
     for (int y = 0; y < 100; ++y)
       pcxkit::EncodeLine(std::span(picture.pixels).subspan(y * 320, 320), lines);
     half.insert(half.end(), lines.begin(), lines.end());
     half.insert(half.end(), full.end() - 769, full.end());
   }
-  std::vector<std::uint8_t> large = full;
+  std::vector<uint8_t> large = full;
   large.insert(large.end() - 769, 30000, 0);
   const struct {
     const char* name;
-    std::vector<std::uint8_t> bytes;
+    std::vector<uint8_t> bytes;
     std::vector<const char*> says;
   } cases[] = {
       {"full.pcx",
@@ -362,13 +367,13 @@ TEST(Pcxtool, InfoTellsWhatTheDemosShow) {
        {"(320x100)", "not a well-formed", "rows decoded: 100 of 200",
         "marker byte 12 is decoded as one more pixel"}},
       {"large.pcx", large, {"larger than 65535 bytes", "rows decoded: 200 of 200"}},
-      {"tiny.pcx", std::vector<std::uint8_t>(500, 0), {"header:", "run-time error 100"}},
+      {"tiny.pcx", std::vector<uint8_t>(500, 0), {"header:", "run-time error 100"}},
       {"empty.pcx", {}, {"size: 0 bytes", "header: incomplete", "run-time error 100"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    tooltest::WriteBytes(dir / c.name, c.bytes);
-    const auto r = RunProgram({PCXTOOL, "info", (dir / c.name).string()});
+    testing_support::WriteBytes(dir / c.name, c.bytes);
+    const auto r = RunCommand({PCXTOOL, "info", (dir / c.name).string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     for (const char* s : c.says) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
   }

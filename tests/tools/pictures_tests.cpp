@@ -1,36 +1,36 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures shipped under dosroot/C are the ones make_pictures makes, and are what
 // the demos need: well-formed, small enough, with a border and colours of 192 and up.
-#include "pictures.h"
+#include "tools/pictures.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "pcx_reader.h"
-#include "pcx_writer.h"
-#include "tool_test_support.h"
+#include "tests/support/images.h"
+#include "tests/support/run_program.h"
+#include "tools/pcx_reader.h"
+#include "tools/pcx_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(Pictures, ShippedFilesAreTheOnesMadeFromCode) {
-  tooltest::ScratchDir dir;
-  const auto r = tooltest::RunProgram({MAKE_PICTURES, dir.path().string()});
+  testing_support::TempDir dir;
+  const auto r = testing_support::RunCommand({MAKE_PICTURES, dir.path().string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   for (const pcxkit::PictureSlot& slot : pcxkit::PictureSlots()) {
     const fs::path made = dir.path() / slot.folder / slot.file;
     const fs::path shipped = fs::path(SHIPPED_DOSROOT) / slot.folder / slot.file;
     ASSERT_TRUE(fs::exists(shipped)) << shipped;
-    EXPECT_TRUE(tooltest::ReadBytes(made) == tooltest::ReadBytes(shipped))
+    EXPECT_TRUE(testing_support::ReadBytes(made) == testing_support::ReadBytes(shipped))
         << shipped << " differs from what make_pictures makes; regenerate it with\n  make_pictures "
         << fs::path(SHIPPED_DOSROOT).string();
   }
 }
 
 TEST(Pictures, AreWhatTheDemosNeed) {
-  std::set<std::vector<std::uint8_t>> palettes;
+  std::set<std::vector<uint8_t>> palettes;
   for (const pcxkit::PictureSlot& slot : pcxkit::PictureSlots()) {
     SCOPED_TRACE(slot.file);
     const pcxkit::IndexedImage image = slot.make();
@@ -57,7 +57,7 @@ TEST(Pictures, AreWhatTheDemosNeed) {
 
     // Runs of colours 192 and above, so that the demos' run decoding is exercised.
     int high_runs = 0, high_lone = 0;
-    for (std::size_t i = pcxkit::kHeaderSize; i + 1 < file.size() - 769; ++i) {
+    for (size_t i = pcxkit::kHeaderSize; i + 1 < file.size() - 769; ++i) {
       if (file[i] >= 0xC0) {
         if (file[i + 1] >= 192) ++((file[i] & 0x3F) > 1 ? high_runs : high_lone);
         ++i;
