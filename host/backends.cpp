@@ -7,6 +7,9 @@
 #ifdef SCALER_HAVE_TERMINAL
 #include "host/terminal/terminal_backend.h"
 #endif
+#ifdef SCALER_HAVE_WEB
+#include "host/web/web_backend.h"
+#endif
 
 namespace host {
 namespace {
@@ -26,6 +29,9 @@ bool InATerminal(const HostOptions&) {
 // In the order the default tries them: a window where a display can be
 // opened, headless when a script types, and so on.
 constexpr BackendRow kBackends[] = {
+#ifdef SCALER_HAVE_WEB
+    {"web", "the page's canvas; the page's keyboard types into it", true, Always, OpenWebBackend},
+#endif
 #ifdef SCALER_HAVE_WINDOW
     {"window", "an SDL2 window; the keyboard types into it", true, Always, OpenWindowBackend},
 #endif

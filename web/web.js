@@ -183,7 +183,7 @@
       canvas.focus();
     });
   }
-  if (window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0)
+  if (window.matchMedia('(any-pointer: coarse)').matches)
     $('touch-keys').hidden = false;
 
   // ---- the console and the status ----
@@ -262,8 +262,10 @@
   $('picture').addEventListener('change', (e) => takePicture(e.target.files[0]));
   for (const type of ['dragover', 'drop'])
     document.addEventListener(type, (e) => e.preventDefault());
-  screenBox.addEventListener('dragenter', () => screenBox.classList.add('dropping'));
-  screenBox.addEventListener('dragleave', () => screenBox.classList.remove('dropping'));
+  screenBox.addEventListener('dragover', () => screenBox.classList.add('dropping'));
+  screenBox.addEventListener('dragleave', (e) => {
+    if (!screenBox.contains(e.relatedTarget)) screenBox.classList.remove('dropping');
+  });
   screenBox.addEventListener('drop', (e) => {
     screenBox.classList.remove('dropping');
     takePicture(e.dataTransfer.files[0]);

@@ -182,9 +182,7 @@ class WebBackend final : public Backend {
     }
   }
 
-  bool CursorOn() const {
-    return test_ || (HostClock::now() - start_) / kBlinkPhase % 2 == 0;
-  }
+  bool CursorOn() const { return test_ || (HostClock::now() - start_) / kBlinkPhase % 2 == 0; }
 
   void Blink() {
     if (!shown_->graphics() && CursorOn() != cursor_on_) Draw(nullptr);
@@ -204,8 +202,8 @@ class WebBackend final : public Backend {
     std::string text;
     if (frame && !shown_->graphics()) text = TextRows(*shown_);
     WebShow(rgba_.data(), picture_.size.width, picture_.size.height, frame ? frame->number : 0,
-            frame ? static_cast<double>(frame->clock_ms) : 0.0, text.empty() ? nullptr : text.data(),
-            static_cast<int>(text.size()));
+            frame ? static_cast<double>(frame->clock_ms) : 0.0,
+            text.empty() ? nullptr : text.data(), static_cast<int>(text.size()));
   }
 
   bool test_;

@@ -49,9 +49,9 @@ struct PadKey {
 };
 
 constexpr PadKey kPadKeys[] = {
-    {"Numpad7", 0x47, '7'}, {"Numpad8", 0x48, '8'}, {"Numpad9", 0x49, '9'},
-    {"Numpad4", 0x4B, '4'}, {"Numpad5", 0x4C, '5'}, {"Numpad6", 0x4D, '6'},
-    {"Numpad1", 0x4F, '1'}, {"Numpad2", 0x50, '2'}, {"Numpad3", 0x51, '3'},
+    {"Numpad7", 0x47, '7'}, {"Numpad8", 0x48, '8'},       {"Numpad9", 0x49, '9'},
+    {"Numpad4", 0x4B, '4'}, {"Numpad5", 0x4C, '5'},       {"Numpad6", 0x4D, '6'},
+    {"Numpad1", 0x4F, '1'}, {"Numpad2", 0x50, '2'},       {"Numpad3", 0x51, '3'},
     {"Numpad0", 0x52, '0'}, {"NumpadDecimal", 0x53, '.'},
 };
 

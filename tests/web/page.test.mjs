@@ -1,0 +1,233 @@
+// The page in a real browser (Debian's chromium, headless, driven by
+// playwright-core): each program loads, shows its title, runs on typed keys;
+// under test (1:1, scripted keys, virtual clock) the canvas shows the same
+// frames as the native headless capture of the same script, with the same
+// console lines and exit code; Ctrl-Break, a dropped picture of the user's,
+// a missing and a bad picture end as on the desktop.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {after, before, describe, it} from 'node:test';
+
+import {chromium} from 'playwright-core';
+
+import {encodePcx, readIndexedPng, rgbaHash, runHeadless, serve, tempDir, writeFile} from './support.mjs';
+
+const site = process.env.SCALER_WEB_SITE;
+const bin = process.env.SCALER_BIN_DIR;
+const executablePath = process.env.SCALER_CHROMIUM;
+
+const kPictures = {
+  stretch1: 'zips/gen3.pcx',
+  stretch2: 'windows/s_dragon.pcx',
+  stretch3: 'qwork/vornix1.pcx',
+};
+// What a user types, and the scripts of the recordings.
+const kPrograms = [
+  {program: 'stretch1', typed: ['Enter', 'Enter', 'Enter', 'Enter', 'Enter'],
+   script: '+2500ms enter +2000ms enter +2000ms enter +3000ms enter +10ms enter'},
+  {program: 'stretch2', typed: ['Enter', 'Space'], script: '+2500ms enter +60 space +10ms'},
+  {program: 'stretch3', typed: ['Enter', 'Space', 'Space'],
+   script: '+2500ms enter +70 space +90 space +10ms'},
+];
+
+let browser, server;
+
+before(async () => {
+  server = await serve(site);
+  browser = await chromium.launch({
+    executablePath,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+async function open(query) {
+  const page = await browser.newPage({viewport: {width: 1000, height: 900}});
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('request', (r) => {
+    if (!r.url().startsWith(server.url) && !r.url().startsWith('data:')) problems.push(`request to ${r.url()}`);
+  });
+  await page.goto(`${server.url}index.html?${new URLSearchParams(query)}`);
+  page.problems = problems;
+  return page;
+}
+
+const state = (page) => page.evaluate(() => ({
+  state: scalerPage.state, exitCode: scalerPage.exitCode, lines: scalerPage.lines,
+  errors: scalerPage.errors, runs: scalerPage.runs, status: document.getElementById('status').textContent,
+}));
+
+async function waitForEnd(page, runs = 1) {
+  await page.waitForFunction((n) => scalerPage.runs >= n && ['ended', 'failed'].includes(scalerPage.state),
+                             runs, {timeout: 60000});
+  return state(page);
+}
+
+const frames = (page) => page.evaluate(() => scalerPage.frames);
+
+// The canvas's pixels that are not black.
+const litPixels = (page) => page.evaluate(() => {
+  const canvas = document.getElementById('canvas');
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let lit = 0;
+  for (let i = 0; i < data.length; i += 4) if (data[i] + data[i + 1] + data[i + 2] > 60) lit++;
+  return lit;
+});
+
+// The page's frames against the capture's: number, clock, mode, and the
+// pixels (graphics) or the characters (text).
+function assertSameFrames(shown, capture) {
+  assert.equal(shown.length, capture.frames.length, 'frame count');
+  for (let k = 0; k < shown.length; k++) {
+    const page = shown[k], native = capture.frames[k];
+    const what = `frame ${native.number}`;
+    assert.equal(page.number, native.number, what);
+    assert.equal(page.clockMs, native.clockMs, `${what}: clock`);
+    assert.equal(page.mode, native.mode, `${what}: mode`);
+    if (native.mode === '13h') {
+      assert.deepEqual([page.width, page.height], [320, 200], `${what}: size`);
+      assert.equal(page.hash, rgbaHash(readIndexedPng(native.file)), `${what}: pixels`);
+    } else {
+      assert.deepEqual([page.width, page.height], [720, 400], `${what}: size`);
+      assert.equal(page.text, fs.readFileSync(native.file, 'latin1'), `${what}: text`);
+    }
+  }
+}
+
+// The page under test against the native program on the same drive C:.
+async function assertRunsAsNative(page, program, script, drive, runs = 1) {
+  const shown = await waitForEnd(page, runs);
+  const capture = runHeadless(bin, program, script, {drive});
+  try {
+    assert.equal(shown.state, 'ended', shown.status);
+    assertSameFrames(await frames(page), capture);
+    assert.deepEqual(shown.lines, capture.lines);
+    assert.equal(shown.exitCode, capture.exitCode);
+    assert.equal(shown.status, `exit code ${capture.exitCode}`);
+  } finally {
+    capture.cleanup();
+  }
+  return shown;
+}
+
+describe('each program', () => {
+  for (const {program, typed, script} of kPrograms) {
+    it(`${program}: the title on the canvas, typed keys run it to its end`, async () => {
+      const page = await open({program});
+      await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
+      assert.ok(await litPixels(page) > 1000, 'the title is on the canvas');
+      const title = await state(page);
+      assert.equal(title.state, 'running');
+      assert.ok(title.lines.length >= 3, 'the title lines');
+      for (const key of typed) {
+        await page.keyboard.press(key);
+        await page.waitForTimeout(400);
+      }
+      const end = await waitForEnd(page);
+      assert.equal(end.exitCode, 0, end.status);
+      assert.equal(end.status, 'exit code 0');
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+
+    it(`${program}: the same frames as the headless capture, pixel for pixel`, async () => {
+      const page = await open({program, test: '1', keys: script});
+      await assertRunsAsNative(page, program, script);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+  }
+});
+
+describe('endings', () => {
+  it('Ctrl-Break at the title (the button): ^C and exit code 255', async () => {
+    const page = await open({program: 'stretch2'});
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
+    await page.click('#ctrl-break');
+    const end = await waitForEnd(page);
+    assert.equal(end.exitCode, 255);
+    assert.equal(end.lines.at(-1), '^C');
+    assert.equal(end.status, 'exit code 255');
+    await page.close();
+  });
+
+  it('Ctrl+Pause while the picture moves: ^C and exit code 255; run again starts afresh', async () => {
+    const page = await open({program: 'stretch2'});
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => scalerPage.stats.newFrames > 5, null, {timeout: 30000});
+    await page.keyboard.press('Control+Pause');
+    const end = await waitForEnd(page);
+    assert.equal(end.exitCode, 255);
+    assert.equal(end.lines.at(-1), '^C');
+    await page.click('#run-again');
+    await page.waitForFunction(() => scalerPage.runs === 2 && scalerPage.state === 'running');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Space');
+    const again = await waitForEnd(page, 2);
+    assert.equal(again.exitCode, 0, again.status);
+    await page.close();
+  });
+
+  it('a missing picture: "PCX Not Found", as on the desktop', async () => {
+    const script = 'enter';
+    const page = await open({program: 'stretch2', test: '1', keys: script, picture: 'none'});
+    const empty = tempDir('web-drive-');
+    try {
+      const end = await assertRunsAsNative(page, 'stretch2', script, empty);
+      assert.ok(end.lines.includes('PCX Not Found'), end.lines.join('|'));
+    } finally {
+      fs.rmSync(empty, {recursive: true, force: true});
+    }
+    await page.close();
+  });
+
+  // The user's picture, dropped on the screen or picked: shown by the
+  // program; a truncated one ends with the loader's run-time error.
+  const good = encodePcx((x, y) => (x * 7 + y * 3) & 0xFF, (n) => [n, 255 - n, (n * 5) & 0xFF]);
+  const kPictureCases = [
+    {name: 'a dropped PCX of the user\'s is shown', bytes: good, how: 'drop'},
+    {name: 'a picked PCX of the user\'s is shown', bytes: good, how: 'pick'},
+    {name: 'a file shorter than a palette ends with run-time error 100', bytes: good.subarray(0, 100),
+     how: 'drop', error: /^Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.$/},
+    {name: 'a file larger than the heap ends with run-time error 203',
+     bytes: Uint8Array.from({length: 700000}, (_, i) => (i * 131) & 0xFF), how: 'pick',
+     error: /^Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\.$/},
+  ];
+  for (const {name, bytes, how, error} of kPictureCases) {
+    it(name, async () => {
+      const program = 'stretch2', script = 'enter +30 space';
+      const page = await open({program, test: '1', keys: script});
+      await waitForEnd(page);
+      if (how === 'drop') {
+        await page.evaluate((data) => {
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([new Uint8Array(data)], 'mine.pcx'));
+          document.getElementById('screen').dispatchEvent(
+              new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+        }, [...bytes]);
+      } else {
+        await page.setInputFiles('#picture', {name: 'mine.pcx', mimeType: 'application/octet-stream',
+                                              buffer: Buffer.from(bytes)});
+      }
+      const drive = tempDir('web-drive-');
+      try {
+        writeFile(path.join(drive, kPictures[program]), bytes);
+        const end = await assertRunsAsNative(page, program, script, drive, 2);
+        if (error) assert.match(end.lines.at(-1), error);
+        else assert.equal(end.exitCode, 0);
+        if (!error) assert.ok((await frames(page)).some((f) => f.mode === '13h'));
+      } finally {
+        fs.rmSync(drive, {recursive: true, force: true});
+      }
+      await page.close();
+    });
+  }
+});

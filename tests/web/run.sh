@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The page's tests in chromium: tests/web/run.sh [SITE [BIN_DIR]]
+#   SITE     the built site (build-web/site, from scripts/web.sh)
+#   BIN_DIR  the native programs, for the headless captures (build/demos)
+# Skipped, with a message, where chromium is not installed.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+site=$(realpath "${1:-$root/build-web/site}")
+bin=$(realpath "${2:-$root/build/demos}")
+
+chromium=$(command -v chromium || command -v chromium-browser || true)
+if [ -z "$chromium" ]; then
+  echo "SKIPPED: the page's browser tests need chromium (apt-get install chromium)"
+  exit 0
+fi
+for program in stretch1 stretch2 stretch3; do
+  [ -f "$site/$program.wasm" ] || { echo "$0: no $site/$program.wasm: run scripts/web.sh" >&2; exit 1; }
+  [ -x "$bin/$program" ] || { echo "$0: no $bin/$program: build the native programs" >&2; exit 1; }
+done
+cd "$here"
+[ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund
+SCALER_WEB_SITE=$site SCALER_BIN_DIR=$bin SCALER_CHROMIUM=$chromium \
+  timeout -k 10 600 node --test --test-concurrency=1 page.test.mjs
