@@ -40,7 +40,7 @@ fi
 # Debian's emscripten finds its JavaScript modules there.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCALER_WERROR=ON >/dev/null
 cmake --build "$dir" --parallel "${JOBS:-6}"
 
 # The site: the page, each program's .js and .wasm, drive C: as shipped,

@@ -1,0 +1,121 @@
+// Figures for the web build, side by side with the native window (not a
+// test): time from page load to the title screen, and the frames per second
+// and processor time of stretch2 in chromium, at 70 Hz and unpaced, and
+// while the title waits for a key; the same for build/demos/stretch2 in a
+// window on the X display in DISPLAY (e.g. Xvfb).
+//   SCALER_WEB_SITE=... SCALER_BIN_DIR=... SCALER_CHROMIUM=... node measure.mjs
+import {spawn} from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import {chromium} from 'playwright-core';
+
+import {serve} from './support.mjs';
+
+const kSeconds = 5;
+const tick = 100 / 1e3;  // clock ticks per ms (USER_HZ 100)
+
+// User + system time (ms) of `pid` and all its descendants.
+function cpuMs(root) {
+  const parents = new Map();
+  const times = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(+entry, +fields[1]);
+      times.set(+entry, (+fields[11] + +fields[12]) / tick);
+    } catch { /* gone */ }
+  }
+  let total = 0;
+  for (const [pid, time] of times) {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
+      if (p === root) {
+        total += time;
+        break;
+      }
+    }
+  }
+  return total;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function browserFigures() {
+  const server = await serve(process.env.SCALER_WEB_SITE);
+  const browser = await chromium.launch({
+    executablePath: process.env.SCALER_CHROMIUM,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  const pid = browser.process().pid;
+  const figures = {};
+  const titles = [];
+  for (let k = 0; k < 5; k++) {
+    const page = await browser.newPage({viewport: {width: 1000, height: 900}});
+    await page.goto(`${server.url}index.html?program=stretch2`);
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null);
+    titles.push(await page.evaluate(() => scalerPage.stats.titleShownAt));
+    if (k < 4) await page.close();
+    else {
+      const cpu = cpuMs(pid);
+      await sleep(kSeconds * 1000);
+      figures.titleIdleCpu = (cpuMs(pid) - cpu) / (kSeconds * 10);
+      await page.close();
+    }
+  }
+  titles.sort((a, b) => a - b);
+  figures.loadToTitleMs = titles[2];
+  for (const fps of ['70', '0']) {
+    const page = await browser.newPage({viewport: {width: 1000, height: 900}});
+    await page.goto(`${server.url}index.html?program=stretch2&fps=${fps}`);
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null);
+    await page.keyboard.press('Enter');
+    await sleep(1000);
+    const before = await page.evaluate(() => ({...scalerPage.stats}));
+    const cpu = cpuMs(pid);
+    await sleep(kSeconds * 1000);
+    const now = await page.evaluate(() => ({...scalerPage.stats}));
+    figures[`fps${fps}`] = {
+      programFramesPerSecond: (now.newFrames - before.newFrames) / kSeconds,
+      canvasUpdatesPerSecond: (now.presented - before.presented) / kSeconds,
+      cpuPercent: (cpuMs(pid) - cpu) / (kSeconds * 10),
+    };
+    await page.close();
+  }
+  await browser.close();
+  server.close();
+  return figures;
+}
+
+// The native window: stretch2 with a script of `tests` keyboard tests (one
+// frame each) after Enter; frames per second and processor time of the run.
+function nativeRun(args, {killAfterMs} = {}) {
+  return new Promise((resolve) => {
+    const start = process.hrtime.bigint();
+    const child = spawn(path.join(process.env.SCALER_BIN_DIR, 'stretch2'), args, {stdio: 'ignore'});
+    let peak = 0;
+    const watch = setInterval(() => { peak = Math.max(peak, cpuMs(child.pid)); }, 50);
+    if (killAfterMs) setTimeout(() => child.kill('SIGTERM'), killAfterMs);
+    child.on('exit', (code) => {
+      clearInterval(watch);
+      const usage = process.resourceUsage();
+      resolve({code, ms: Number(process.hrtime.bigint() - start) / 1e6, cpuMs: peak, usage});
+    });
+  });
+}
+
+async function nativeFigures() {
+  if (!process.env.DISPLAY) return 'no DISPLAY';
+  const figures = {};
+  for (const [fps, tests] of [['70', 700], ['0', 20000]]) {
+    const run = await nativeRun(['--video', 'window', '--fps', fps, '--keys', `enter +${tests} space`]);
+    figures[`fps${fps}`] = {framesPerSecond: tests / (run.ms / 1000), cpuPercentUpTo: run.cpuMs / run.ms * 100, ms: run.ms};
+  }
+  const idle = await nativeRun(['--video', 'window'], {killAfterMs: kSeconds * 1000 + 500});
+  figures.titleIdleCpuPercentUpTo = idle.cpuMs / idle.ms * 100;
+  return figures;
+}
+
+console.log(JSON.stringify({browser: await browserFigures(), native: await nativeFigures()}, null, 2));
