@@ -2,7 +2,8 @@
 # the programs and the web backend compiled to WebAssembly. None of the
 # native backends, recorders, tools or benchmarks: their libraries are not
 # there for the browser.
-foreach(option SCALER_WINDOW SCALER_RECORDERS SCALER_TOOLS SCALER_BENCH SCALER_FUZZ SCALER_SANITIZE)
+foreach(option SCALER_WINDOW SCALER_RECORDERS SCALER_TOOLS SCALER_BENCH SCALER_FUZZ SCALER_SANITIZE
+       SCALER_TERMINAL)
   set(${option} OFF CACHE BOOL "not in the web build" FORCE)
 endforeach()
 

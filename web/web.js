@@ -341,6 +341,7 @@
       consoleLine(text) {
         addLine(text, false);
       },
+      toggleFullscreen,
     };
     return web;
   }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/interrupt.h"
+#include "host/keys/host_keys.h"
 #include "host/text/console_font.h"
 #include "host/view/screen_picture.h"
-#include "host/web/web_keys.h"
 #include "platform/screen.h"
 #include "platform/vga.h"
 
@@ -39,6 +39,8 @@ EM_JS(int, WebTakeKey, (char* code, int size), {
   stringToUTF8(key.code, code, size);
   return key.mods;
 });
+
+EM_JS(void, WebToggleFullscreen, (), { Module.web.toggleFullscreen(); });
 
 // The page asks the program to stop (a new run, the page going away).
 EM_JS(int, WebStopRequested, (), { return Module.web.stopRequested ? 1 : 0; });
@@ -176,9 +178,23 @@ class WebBackend final : public Backend {
     if (WebStopRequested()) RequestInterrupt();
     char code[32];
     for (int mods; (mods = WebTakeKey(code, sizeof code)) >= 0;) {
-      const WebModifiers held{(mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0, (mods & 8) != 0,
-                              (mods & 16) != 0};
-      if (auto key = MapWebKey(code, held)) typed.push_back(*key);
+      const HostModifiers held{(mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0, (mods & 8) != 0,
+                               (mods & 16) != 0};
+      const HostKey key = MapKeyCode(code, held);
+      switch (key.action) {
+        case HostAction::kType:
+          typed.push_back({TypedKey::Kind::kKey, key.word});
+          break;
+        case HostAction::kCtrlBreak:
+          typed.push_back({TypedKey::Kind::kCtrlBreak, 0});
+          break;
+        case HostAction::kToggleFullscreen:  // Alt+Enter; the page takes F11 itself
+          WebToggleFullscreen();
+          break;
+        case HostAction::kNone:
+        case HostAction::kScreenshot:  // F12 stays the browser's
+          break;
+      }
     }
   }
 

@@ -1,43 +1,44 @@
-// The page's keys by KeyboardEvent.code as the PC keyboard types them.
+// The page's keys (KeyboardEvent.code) through the host's key table, as the
+// PC keyboard types them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "host/web/web_keys.h"
+#include "host/keys/host_keys.h"
 
 namespace {
 
-using host::MapWebKey;
-using host::TypedKey;
-using host::WebModifiers;
+using host::HostAction;
+using host::HostKey;
+using host::HostModifiers;
+using host::MapKeyCode;
 
-constexpr WebModifiers kNone{};
-constexpr WebModifiers kShift{.shift = true};
-constexpr WebModifiers kCtrl{.ctrl = true};
-constexpr WebModifiers kAlt{.alt = true};
-constexpr WebModifiers kCaps{.caps_lock = true};
-constexpr WebModifiers kNum{.num_lock = true};
+constexpr HostModifiers kNone{};
+constexpr HostModifiers kShift{.shift = true};
+constexpr HostModifiers kCtrl{.ctrl = true};
+constexpr HostModifiers kAlt{.alt = true};
+constexpr HostModifiers kCaps{.caps_lock = true};
+constexpr HostModifiers kNum{.num_lock = true};
 
 struct Case {
   std::string_view code;
-  WebModifiers mods;
+  HostModifiers mods;
   std::optional<uint16_t> word;  // nothing: the PC stores nothing
 };
 
-class WebKeyTest : public testing::TestWithParam<Case> {};
+class PageKeyTest : public testing::TestWithParam<Case> {};
 
-TEST_P(WebKeyTest, TypesTheBiosWord) {
+TEST_P(PageKeyTest, TypesTheBiosWord) {
   const Case& c = GetParam();
-  const std::optional<TypedKey> key = MapWebKey(c.code, c.mods);
-  ASSERT_EQ(key.has_value(), c.word.has_value()) << c.code;
-  if (!key) return;
-  EXPECT_EQ(key->kind, TypedKey::Kind::kKey) << c.code;
-  EXPECT_EQ(key->word, *c.word) << c.code;
+  const HostKey key = MapKeyCode(c.code, c.mods);
+  ASSERT_EQ(key.action == HostAction::kType, c.word.has_value()) << c.code;
+  if (c.word) EXPECT_EQ(key.word, *c.word) << c.code;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, WebKeyTest,
+    Keys, PageKeyTest,
     testing::Values(Case{"Enter", kNone, 0x1C0D}, Case{"NumpadEnter", kNone, 0x1C0D},
                     Case{"Escape", kNone, 0x011B}, Case{"Space", kNone, 0x3920},
                     Case{"Backspace", kNone, 0x0E08}, Case{"Tab", kNone, 0x0F09},
@@ -54,15 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"NumpadAdd", kNone, 0x4E2B},
                     // Keys the PC keyboard's plain read does not return.
                     Case{"F11", kNone, std::nullopt}, Case{"F12", kNone, std::nullopt},
-                    Case{"Pause", kNone, std::nullopt}, Case{"ShiftLeft", kShift, std::nullopt},
-                    Case{"NotAKey", kNone, std::nullopt}, Case{"", kNone, std::nullopt}));
+                    Case{"Enter", kAlt, std::nullopt}, Case{"Pause", kNone, std::nullopt},
+                    Case{"ShiftLeft", kShift, std::nullopt}, Case{"NotAKey", kNone, std::nullopt},
+                    Case{"", kNone, std::nullopt}));
 
-TEST(WebKeys, CtrlPauseAndCtrlScrollLockAreCtrlBreak) {
-  for (std::string_view code : {"Pause", "ScrollLock"}) {
-    const std::optional<TypedKey> key = MapWebKey(code, kCtrl);
-    ASSERT_TRUE(key.has_value()) << code;
-    EXPECT_EQ(key->kind, TypedKey::Kind::kCtrlBreak) << code;
-  }
+TEST(PageKeys, CtrlPauseAndCtrlScrollLockAreCtrlBreak) {
+  for (std::string_view code : {"Pause", "ScrollLock"})
+    EXPECT_EQ(MapKeyCode(code, kCtrl).action, HostAction::kCtrlBreak) << code;
+}
+
+// The page takes F11 itself; Alt+Enter comes to the backend as full screen.
+TEST(PageKeys, FullScreenKeysStayWithTheHost) {
+  EXPECT_EQ(MapKeyCode("F11", kNone).action, HostAction::kToggleFullscreen);
+  EXPECT_EQ(MapKeyCode("Enter", kAlt).action, HostAction::kToggleFullscreen);
 }
 
 }  // namespace
