@@ -146,6 +146,62 @@ describe('each program', () => {
   }
 });
 
+describe('the page', () => {
+  it('keeps F5, F1, Space and Backspace from the browser while the screen has focus', async () => {
+    const page = await open({program: 'stretch2'});
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
+    await page.evaluate(() => { window.notReloaded = true; });
+    const scroll = await page.evaluate(() => window.scrollY);
+    // F5 at the title: the program reads its 0, then its scan code ends the loop.
+    await page.keyboard.press('F5');
+    const end = await waitForEnd(page);
+    assert.equal(end.exitCode, 0, end.status);
+    assert.equal(await page.evaluate(() => window.notReloaded), true);
+    for (const key of ['F1', 'Space', 'Backspace']) await page.keyboard.press(key);
+    assert.equal(await page.evaluate(() => window.scrollY), scroll);
+    assert.equal(page.url().includes('program=stretch2'), true);
+    await page.close();
+  });
+
+  it('offers touch screens Enter, Space and F1, which type into the program', async () => {
+    const context = await browser.newContext({hasTouch: true, isMobile: true,
+                                              viewport: {width: 400, height: 800}});
+    const page = await context.newPage();
+    await page.goto(`${server.url}index.html?program=stretch2`);
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
+    assert.equal(await page.isVisible('#touch-keys'), true);
+    await page.tap('#touch-keys [data-code=Enter]');
+    await page.waitForFunction(() => scalerPage.stats.newFrames > 3, null, {timeout: 30000});
+    await page.tap('#touch-keys [data-code=Space]');
+    const end = await waitForEnd(page);
+    assert.equal(end.exitCode, 0, end.status);
+    await context.close();
+  });
+
+  it('shows no touch keys where the pointer is a mouse', async () => {
+    const page = await open({program: 'stretch2'});
+    assert.equal(await page.isVisible('#touch-keys'), false);
+    await page.close();
+  });
+
+  it('without a program: the three to choose from, nothing started', async () => {
+    const page = await open({});
+    const links = await page.$$eval('#programs a', (as) => as.map((a) => a.getAttribute('href')));
+    assert.deepEqual(links, ['?program=stretch1', '?program=stretch2', '?program=stretch3']);
+    assert.equal(await page.isVisible('#stage'), false);
+    assert.equal(await page.evaluate(() => scalerPage.state), 'idle');
+    await page.close();
+  });
+
+  it('a bad --fps from the page parameters is the usage error, exit code 64', async () => {
+    const page = await open({program: 'stretch2', fps: 'fast'});
+    const end = await waitForEnd(page);
+    assert.equal(end.exitCode, 64);
+    assert.match(end.errors.join('\n'), /bad value 'fast' for --fps/);
+    await page.close();
+  });
+});
+
 describe('endings', () => {
   it('Ctrl-Break at the title (the button): ^C and exit code 255', async () => {
     const page = await open({program: 'stretch2'});
