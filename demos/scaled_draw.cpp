@@ -2,30 +2,30 @@
 //
 // DrawScaled writes exactly the bytes that DrawScaledReference writes and
 // leaves the same result where two pixels meet on one byte. It takes the
-// host pointers once, clips rows and columns once per call instead of per
-// pixel, and walks a row's texel offsets, which climb by 200 * XStep per
-// column and wrap at 65536, as runs of texels and runs of zeros. Eight rows
-// whose texels lie close together in the column-major texture are drawn
-// together, which turns the draw into a blocked transpose.
+// host pointers once and clips rows and columns once per call instead of
+// per pixel. Sixteen rows that land one below the other are drawn together
+// by a block kernel (scaled_draw_kernels.h), which gathers their texels
+// column by column and transposes them; other rows are drawn one by one as
+// runs of texels and runs of zeros. With both steps 0 every pixel gets the
+// same fetch, outside the texture, so the box is one fill of colour 0.
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "MCGA/MCGA.h"
+#include "demos/scaled_draw_kernels.h"
 #include "demos/scaler.h"
 #include "platform/vga.h"
 
 namespace {
 
-constexpr uint32_t kTextureBytes = 64000;
+using scaled_draw::kBlockRows;
+using scaled_draw::kTextureBytes;
+using scaled_draw::kWrap;
+
 constexpr uint32_t kSurfaceBytes = platform::kScreenBytes;
-constexpr uint32_t kWrap = 65536;
 constexpr uint32_t kRows = 200;
 constexpr uint32_t kRowBytes = platform::kScreenWidth;
-constexpr uint32_t kBlockRows = 8;
+static_assert(kRowBytes == scaled_draw::kRowBytes);
 
 const uint8_t* TextureBytes() {
   return platform::TheMemory().Ptr(Tex.seg, Tex.ofs);
@@ -75,118 +75,47 @@ void DrawRun(uint8_t* dst, uint32_t count, const uint8_t* tex, uint32_t t, uint3
   }
 }
 
-#if defined(__SSE2__)
-
-// The bytes p[0], p[down], ..., p[7 * down] in the low half.
-template <int kDown>
-__m128i Column8(const uint8_t* p) {
-  const auto* v = reinterpret_cast<const __m128i*>(p);
-  if constexpr (kDown == 1) {
-    return _mm_loadl_epi64(v);
-  } else if constexpr (kDown == 2) {
-    const __m128i even = _mm_and_si128(_mm_loadu_si128(v), _mm_set1_epi16(0x00FF));
-    return _mm_packus_epi16(even, even);
-  } else if constexpr (kDown == 4) {
-    const __m128i low = _mm_set1_epi32(0xFF);
-    const __m128i words = _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(v), low),
-                                          _mm_and_si128(_mm_loadu_si128(v + 1), low));
-    return _mm_packus_epi16(words, words);
-  } else {
-    // Four words of two bytes each, built side by side.
-    const auto word = [p](int i) { return p[2 * i * kDown] | p[(2 * i + 1) * kDown] << 8; };
-    __m128i words = _mm_cvtsi32_si128(word(0));
-    words = _mm_insert_epi16(words, word(1), 1);
-    words = _mm_insert_epi16(words, word(2), 2);
-    return _mm_insert_epi16(words, word(3), 3);
+// The portable block: one column at a time, sixteen bytes down each.
+template <uint32_t kDown>
+void PortableBlock(uint8_t* dst, uint32_t count, const scaled_draw::Texels& texels, uint32_t t,
+                   uint32_t climb) {
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint8_t* column = texels.At((t + k * climb) % kWrap);
+    for (uint32_t i = 0; i < kBlockRows; ++i) dst[i * kRowBytes + k] = column[i * kDown];
   }
 }
 
-// Eight columns of eight bytes (low halves of c[0..7]) into eight rows of
-// eight bytes: rows 2r and 2r + 1 in the low and high half of out[r].
-void Transpose8x8(const __m128i* c, __m128i (&out)[4]) {
-  const __m128i b0 = _mm_unpacklo_epi8(c[0], c[1]);
-  const __m128i b1 = _mm_unpacklo_epi8(c[2], c[3]);
-  const __m128i b2 = _mm_unpacklo_epi8(c[4], c[5]);
-  const __m128i b3 = _mm_unpacklo_epi8(c[6], c[7]);
-  const __m128i d0 = _mm_unpacklo_epi16(b0, b1);
-  const __m128i d1 = _mm_unpackhi_epi16(b0, b1);
-  const __m128i d2 = _mm_unpacklo_epi16(b2, b3);
-  const __m128i d3 = _mm_unpackhi_epi16(b2, b3);
-  out[0] = _mm_unpacklo_epi32(d0, d2);
-  out[1] = _mm_unpackhi_epi32(d0, d2);
-  out[2] = _mm_unpacklo_epi32(d1, d3);
-  out[3] = _mm_unpackhi_epi32(d1, d3);
-}
+const scaled_draw::BlockKernels kPortableBlocks = {{nullptr, PortableBlock<1>, PortableBlock<2>,
+                                                    PortableBlock<3>, PortableBlock<4>,
+                                                    PortableBlock<5>, PortableBlock<6>}};
 
-// Sixteen columns of the block: column k's eight bytes start at src + k * step.
-template <int kDown>
-void Transpose16(uint8_t* dst, const uint8_t* src, uint32_t step) {
-  __m128i c[16];
-  for (int k = 0; k < 16; ++k) c[k] = Column8<kDown>(src + k * step);
-  __m128i left[4], right[4];
-  Transpose8x8(c, left);
-  Transpose8x8(c + 8, right);
-  for (int r = 0; r < 4; ++r) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (2 * r) * kRowBytes),
-                     _mm_unpacklo_epi64(left[r], right[r]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (2 * r + 1) * kRowBytes),
-                     _mm_unpackhi_epi64(left[r], right[r]));
+const scaled_draw::BlockKernels* BlocksOf(ScaledDrawKernel kernel) {
+  switch (kernel) {
+    case ScaledDrawKernel::kPortable:
+      return &kPortableBlocks;
+    case ScaledDrawKernel::kSse2:
+      return scaled_draw::Sse2Blocks();
+    case ScaledDrawKernel::kAvx2:
+      return scaled_draw::Avx2Blocks();
   }
+  return nullptr;
 }
 
-template <int kDown>
-uint32_t GatherBlock16(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t step) {
-  uint32_t k = 0;
-  for (; k + 16 <= count; k += 16) Transpose16<kDown>(dst + k, src + k * step, step);
-  return k;
+// The best kernel this build and processor have, chosen once.
+ScaledDrawKernel BestKernel() {
+  return ScaledDrawKernels().back();
 }
 
-#endif
-
-// Eight rows at once: dst[i * 320 + k] = src[k * step + i * down] for
-// i < 8, k < count; every one of those bytes is a texel.
-void GatherBlock(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t step, uint32_t down) {
-  uint32_t k = 0;
-#if defined(__SSE2__)
-  if (down == 1) k = GatherBlock16<1>(dst, src, count, step);
-  if (down == 2) k = GatherBlock16<2>(dst, src, count, step);
-  if (down == 3) k = GatherBlock16<3>(dst, src, count, step);
-  if (down == 4) k = GatherBlock16<4>(dst, src, count, step);
-  if (down == 5) k = GatherBlock16<5>(dst, src, count, step);
-  if (down == 6) k = GatherBlock16<6>(dst, src, count, step);
-#endif
-  for (; k < count; ++k)
-    for (uint32_t i = 0; i < kBlockRows; ++i) dst[i * kRowBytes + k] = src[k * step + i * down];
-}
-
-// DrawRun for eight rows whose texel offsets differ by `down` from one row
-// to the next: columns whose eight texels all lie inside the texture go
-// through GatherBlock, the few at the texture's end one byte at a time.
-void DrawBlockRun(uint8_t* dst, uint32_t count, const uint8_t* tex, uint32_t t, uint32_t step,
-                  uint32_t down) {
-  const uint32_t limit = kTextureBytes - (kBlockRows - 1) * down;
-  uint32_t k = 0;
-  while (k < count) {
-    uint32_t n = 1;
-    if (t < limit) {
-      n = step == 0 ? count - k : std::min(count - k, (limit - t + step - 1) / step);
-      GatherBlock(dst + k, tex + t, n, step, down);
-    } else {
-      for (uint32_t i = 0; i < kBlockRows; ++i) {
-        const uint32_t offset = (t + i * down) % kWrap;
-        dst[i * kRowBytes + k] = offset < kTextureBytes ? tex[offset] : 0;
-      }
-    }
-    t = (t + n * step) % kWrap;
-    k += n;
-  }
+ScaledDrawKernel& SelectedKernel() {
+  static ScaledDrawKernel selected = BestKernel();
+  return selected;
 }
 
 // One call's draw on host memory.
 class Kernel {
  public:
-  Kernel(uint8_t* frame, const uint8_t* tex, uint16_t XScale, uint16_t XStep, uint16_t YStep,
-         int16_t MidX, int16_t MidY)
+  Kernel(uint8_t* frame, const uint8_t* tex, const scaled_draw::BlockKernels& blocks,
+         uint16_t XScale, uint16_t XStep, uint16_t YStep, int16_t MidX, int16_t MidY)
       : frame_(frame),
         tex_(tex),
         xscale_(XScale),
@@ -194,23 +123,63 @@ class Kernel {
         ystep_(YStep),
         midx_(static_cast<uint16_t>(MidX)),
         midy_(static_cast<uint16_t>(MidY)),
-        blocks_(YStep >= 1 && YStep <= 6) {}
+        block_(YStep >= 1 && YStep <= scaled_draw::kMaxDown ? blocks.by_down[YStep] : nullptr) {
+    if (block_ != nullptr) scaled_draw::MakeEdge(tex_, edge_);
+  }
 
   void Draw(uint16_t YScale) {
     Span rows[2];
     const int row_spans = SpansBelow(midy_, YScale, kRows, rows);
     for (int r = 0; r < row_spans; ++r) {
-      uint32_t Y = rows[r].first;
-      while (Y <= rows[r].last) {
+      const Span span = rows[r];
+      uint32_t Y = span.first;
+      bool after_block = false;
+      while (Y <= span.last) {
+        if (block_ != nullptr) {
+          if (Y + kBlockRows - 1 <= span.last) {
+            if (DrawBlock(Y)) {
+              Y += kBlockRows;
+              after_block = true;
+              continue;
+            }
+          } else if (after_block && DrawBlock(span.last - kBlockRows + 1)) {
+            // The rows left over after a block: one more block that ends
+            // at the last row draws the last rows of the block before
+            // again, with the same bytes.
+            break;
+          }
+        }
+        DrawRow(RowAt(Y));
+        ++Y;
+        after_block = false;
+      }
+    }
+  }
+
+  // Every pixel of the box gets the same byte: one fill for each stretch
+  // of the frame buffer that the rows cover without a gap.
+  void Fill(uint16_t YScale, uint8_t value) {
+    uint32_t begin = 0, end = 0;
+    const auto flush = [&] {
+      if (end > begin) std::memset(frame_ + begin, value, end - begin);
+    };
+    Span rows[2];
+    const int row_spans = SpansBelow(midy_, YScale, kRows, rows);
+    for (int r = 0; r < row_spans; ++r) {
+      for (uint32_t Y = rows[r].first; Y <= rows[r].last; ++Y) {
         const Row row = RowAt(Y);
-        if (blocks_ && Y + kBlockRows - 1 <= rows[r].last && DrawBlock(row, Y)) {
-          Y += kBlockRows;
-        } else {
-          DrawRow(row);
-          ++Y;
+        for (int c = 0; c < row.spans; ++c) {
+          const uint32_t from = Landing(row, row.columns[c].first);
+          const uint32_t to = from + row.columns[c].last - row.columns[c].first + 1;
+          if (from != end) {
+            flush();
+            begin = from;
+          }
+          end = to;
         }
       }
     }
+    flush();
   }
 
  private:
@@ -248,22 +217,36 @@ class Kernel {
     }
   }
 
-  // Rows Y .. Y + 7 together, when each is one run of the same columns at
-  // 320 bytes below the one before: their bytes are then disjoint, so the
-  // order in which they are written does not matter.
-  bool DrawBlock(const Row& first, uint32_t Y) const {
-    if (first.spans != 1) return false;
-    const Span columns = first.columns[0];
-    const uint32_t count = columns.last - columns.first + 1;
-    if (count > kRowBytes) return false;
-    const uint32_t at = Landing(first, columns.first);
-    for (uint32_t i = 1; i < kBlockRows; ++i) {
-      const Row row = RowAt(Y + i);
-      if (row.spans != 1 || !(row.columns[0] == columns) ||
-          Landing(row, columns.first) != at + i * kRowBytes)
+  // Rows Y .. Y + 15 together, when each is one run of at most 320 pixels
+  // from the same first column, each 320 bytes below the one before: their
+  // bytes are then disjoint, so the order in which they are written does
+  // not matter. The block covers the columns that all sixteen rows have;
+  // a longer row's further pixels follow on their own.
+  bool DrawBlock(uint32_t Y) const {
+    Row rows[kBlockRows];
+    rows[0] = RowAt(Y);
+    if (rows[0].spans != 1) return false;
+    const uint32_t first = rows[0].columns[0].first;
+    const uint32_t at = Landing(rows[0], first);
+    uint32_t common = kRowBytes;
+    for (uint32_t i = 0; i < kBlockRows; ++i) {
+      if (i > 0) rows[i] = RowAt(Y + i);
+      const Row& row = rows[i];
+      if (row.spans != 1 || row.columns[0].first != first ||
+          Landing(row, first) != at + i * kRowBytes)
         return false;
+      const uint32_t count = row.columns[0].last - first + 1;
+      if (count > kRowBytes) return false;
+      common = std::min(common, count);
     }
-    DrawBlockRun(frame_ + at, count, tex_, TexelAt(first, columns.first), column_step_, ystep_);
+    const scaled_draw::Texels texels{tex_, edge_};
+    block_(frame_ + at, common, texels, TexelAt(rows[0], first), column_step_);
+    for (uint32_t i = 0; i < kBlockRows; ++i) {
+      const uint32_t X = first + common;
+      if (X <= rows[i].columns[0].last)
+        DrawRun(frame_ + at + i * kRowBytes + common, rows[i].columns[0].last - X + 1, tex_,
+                TexelAt(rows[i], X), column_step_);
+    }
     return true;
   }
 
@@ -274,10 +257,55 @@ class Kernel {
   uint32_t ystep_;
   uint16_t midx_;
   uint16_t midy_;
-  bool blocks_;
+  scaled_draw::BlockFn block_;  // for the row step, or nullptr: rows one by one
+  uint8_t edge_[scaled_draw::kEdgeBytes];
 };
 
 }  // namespace
+
+namespace scaled_draw {
+
+void MakeEdge(const uint8_t* tex, uint8_t (&edge)[kEdgeBytes]) {
+  std::memcpy(edge, tex + kEdgeStart, kTextureBytes - kEdgeStart);
+  std::memset(edge + (kTextureBytes - kEdgeStart), 0, kWrap - kTextureBytes);
+  std::memcpy(edge + (kWrap - kEdgeStart), tex, kReach);
+}
+
+const BlockKernels& PortableBlocks() {
+  return kPortableBlocks;
+}
+
+}  // namespace scaled_draw
+
+std::vector<ScaledDrawKernel> ScaledDrawKernels() {
+  std::vector<ScaledDrawKernel> kernels;
+  for (ScaledDrawKernel kernel :
+       {ScaledDrawKernel::kPortable, ScaledDrawKernel::kSse2, ScaledDrawKernel::kAvx2})
+    if (BlocksOf(kernel) != nullptr) kernels.push_back(kernel);
+  return kernels;
+}
+
+bool SetScaledDrawKernel(ScaledDrawKernel kernel) {
+  if (BlocksOf(kernel) == nullptr) return false;
+  SelectedKernel() = kernel;
+  return true;
+}
+
+ScaledDrawKernel CurrentScaledDrawKernel() {
+  return SelectedKernel();
+}
+
+const char* ScaledDrawKernelName(ScaledDrawKernel kernel) {
+  switch (kernel) {
+    case ScaledDrawKernel::kPortable:
+      return "portable";
+    case ScaledDrawKernel::kSse2:
+      return "sse2";
+    case ScaledDrawKernel::kAvx2:
+      return "avx2";
+  }
+  return "?";
+}
 
 uint8_t GetTexel(uint16_t i, uint16_t j) {
   const uint16_t offset = static_cast<uint16_t>(200 * i + j - 201);
@@ -310,6 +338,12 @@ void DrawScaled(uint16_t XScale, uint16_t YScale, uint16_t XStep, uint16_t YStep
     DrawScaledReference(XScale, YScale, XStep, YStep, MidX, MidY);
     return;
   }
-  Kernel(platform::TheMemory().Ptr(VirAddr, 0), TextureBytes(), XScale, XStep, YStep, MidX, MidY)
-      .Draw(YScale);
+  Kernel kernel(platform::TheMemory().Ptr(VirAddr, 0), TextureBytes(), *BlocksOf(SelectedKernel()),
+                XScale, XStep, YStep, MidX, MidY);
+  // Both steps 0: every fetch is GetTexel(0, 0), offset 65335.
+  if (XStep == 0 && YStep == 0) {
+    kernel.Fill(YScale, GetTexel(0, 0));
+    return;
+  }
+  kernel.Draw(YScale);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "platform/memory.h"
 #include "platform/pascal_array.h"
@@ -39,6 +40,16 @@ void DrawScaled(uint16_t XScale, uint16_t YScale, uint16_t XStep, uint16_t YStep
 // fast kernel must match byte for byte.
 void DrawScaledReference(uint16_t XScale, uint16_t YScale, uint16_t XStep, uint16_t YStep,
                          int16_t MidX, int16_t MidY);
+
+// The instruction sets DrawScaled can draw with. It starts with the best
+// one the processor has; tests and benchmarks select each in turn.
+enum class ScaledDrawKernel { kPortable, kSse2, kAvx2 };
+// Those this build and processor can run, the portable one first.
+std::vector<ScaledDrawKernel> ScaledDrawKernels();
+// Returns false, and changes nothing, for a kernel that cannot run here.
+bool SetScaledDrawKernel(ScaledDrawKernel kernel);
+ScaledDrawKernel CurrentScaledDrawKernel();
+const char* ScaledDrawKernelName(ScaledDrawKernel kernel);
 
 // The common module's globals zero, for the run-time's start-up.
 void Scaler_ZeroGlobals();

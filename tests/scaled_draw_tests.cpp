@@ -1,11 +1,14 @@
 // GetTexel's 16-bit fetch rule, and DrawScaled: its boxes checked pixel by
 // pixel, and every box the three programs draw plus odd ones compared byte
 // for byte with the pixel-by-pixel reference, with nothing written outside
-// the frame buffer.
+// the frame buffer, for every kernel this machine can run, the portable one
+// included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "demos/scaler.h"
@@ -56,6 +59,7 @@ class ScaledDrawTest : public testing::Test {
     std::memset(texture + 64000, 0xA5, 65536 - 64000);
     for (uint32_t i = 0; i < 64000; ++i) Frame()[i] = FramePattern(i);
   }
+  void TearDown() override { SetScaledDrawKernel(ScaledDrawKernels().back()); }
 
   static unit::Range FrameBuffer() {
     const uint32_t at = unit::Linear(VirAddr);
@@ -65,23 +69,29 @@ class ScaledDrawTest : public testing::Test {
     std::memcpy(TheMemory().LinearPtr(0), snapshot.data(), snapshot.size());
   }
 
-  // The reference's bytes, then DrawScaled's from the same start: the
-  // whole memory must agree, and only the frame buffer may have changed.
-  void ExpectSameAsReference(const Box& box) {
+  // The reference's bytes, then DrawScaled's with each kernel from the
+  // same start: the whole memory must agree, and only the frame buffer
+  // may have changed. The memory is left as the reference drew it.
+  void ExpectSameAsReference(const Box& box,
+                             const std::vector<ScaledDrawKernel>& kernels = ScaledDrawKernels()) {
     const std::vector<uint8_t> before = unit::MemorySnapshot();
     Draw(DrawScaledReference, box);
     EXPECT_EQ(unit::ChangedOutside(before, {FrameBuffer()}), std::nullopt);
     const std::vector<uint8_t> reference = unit::MemorySnapshot();
-    Restore(before);
-    Draw(DrawScaled, box);
-    const std::vector<uint8_t> fast = unit::MemorySnapshot();
-    if (fast == reference) return;
-    uint32_t at = 0;
-    while (fast[at] == reference[at]) ++at;
-    const int32_t offset = static_cast<int32_t>(at - FrameBuffer().begin);
-    ADD_FAILURE() << "first difference at frame buffer offset " << offset << " (column "
-                  << offset % 320 << ", row " << offset / 320 << "): " << int{fast[at]}
-                  << " instead of " << int{reference[at]};
+    for (ScaledDrawKernel kernel : kernels) {
+      ASSERT_TRUE(SetScaledDrawKernel(kernel));
+      Restore(before);
+      Draw(DrawScaled, box);
+      const std::vector<uint8_t> fast = unit::MemorySnapshot();
+      if (fast == reference) continue;
+      uint32_t at = 0;
+      while (fast[at] == reference[at]) ++at;
+      const int32_t offset = static_cast<int32_t>(at - FrameBuffer().begin);
+      ADD_FAILURE() << ScaledDrawKernelName(kernel) << ": first difference at frame buffer offset "
+                    << offset << " (column " << offset % 320 << ", row " << offset / 320
+                    << "): " << int{fast[at]} << " instead of " << int{reference[at]};
+    }
+    Restore(reference);
   }
 
   unit::RecordingHost host_;
@@ -109,39 +119,83 @@ TEST_F(ScaledDrawTest, AnEmptyBoxDrawsNothing) {
                        {0, 65535, 1, 1, 0, 0},
                        {65535, 0, 2, 2, -5, -5}};
   const std::vector<uint8_t> before = unit::MemorySnapshot();
-  for (const Box& box : boxes) {
-    Draw(DrawScaled, box);
-    EXPECT_EQ(unit::ChangedOutside(before, {}), std::nullopt) << box.xscale << " x " << box.yscale;
+  for (ScaledDrawKernel kernel : ScaledDrawKernels()) {
+    ASSERT_TRUE(SetScaledDrawKernel(kernel));
+    for (const Box& box : boxes) {
+      Draw(DrawScaled, box);
+      EXPECT_EQ(unit::ChangedOutside(before, {}), std::nullopt)
+          << ScaledDrawKernelName(kernel) << ": " << box.xscale << " x " << box.yscale;
+    }
   }
 }
 
 TEST_F(ScaledDrawTest, HalfSizeBoxCoversColumns81To240OfRows51To150) {
   const std::vector<uint8_t> before = unit::MemorySnapshot();
-  DrawScaled(160, 100, 2, 2, 80, 50);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const bool inside = x >= 81 && x <= 240 && y >= 51 && y <= 150;
-      ASSERT_EQ(Pixel(x, y), inside ? Texel(2 * (x - 80), 2 * (y - 50)) : FramePattern(320 * y + x))
-          << "column " << x << ", row " << y;
+  for (ScaledDrawKernel kernel : ScaledDrawKernels()) {
+    SCOPED_TRACE(ScaledDrawKernelName(kernel));
+    ASSERT_TRUE(SetScaledDrawKernel(kernel));
+    Restore(before);
+    DrawScaled(160, 100, 2, 2, 80, 50);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const bool inside = x >= 81 && x <= 240 && y >= 51 && y <= 150;
+        ASSERT_EQ(Pixel(x, y),
+                  inside ? Texel(2 * (x - 80), 2 * (y - 50)) : FramePattern(320 * y + x))
+            << "column " << x << ", row " << y;
+      }
     }
+    EXPECT_EQ(unit::ChangedOutside(before, {FrameBuffer()}), std::nullopt);
   }
-  EXPECT_EQ(unit::ChangedOutside(before, {FrameBuffer()}), std::nullopt);
 }
 
 TEST_F(ScaledDrawTest, FullBoxAfterTheCaptureShiftsThePictureOnePixel) {
   CaptureTex();  // the picture is the frame buffer's pattern
   const auto picture = [](int x, int y) { return FramePattern(320 * y + x); };
   const std::vector<uint8_t> before = unit::MemorySnapshot();
-  DrawScaled(320, 200, 1, 1, 0, 0);
-  for (int y = 1; y < 200; ++y)
-    for (int x = 1; x < 320; ++x)
-      ASSERT_EQ(Pixel(x, y), picture(x - 1, y - 1)) << "column " << x << ", row " << y;
-  // Row y's pixel at x = 320 is column 0 of row y + 1; row 200 is dropped,
-  // and so is the x = 320 pixel of row 199, which would lie past the buffer.
-  for (int y = 2; y < 200; ++y) EXPECT_EQ(Pixel(0, y), picture(319, y - 2)) << "row " << y;
-  for (int x = 0; x < 320; ++x) EXPECT_EQ(Pixel(x, 0), picture(x, 0)) << "column " << x;
-  EXPECT_EQ(Pixel(0, 1), picture(0, 1));
-  EXPECT_EQ(unit::ChangedOutside(before, {FrameBuffer()}), std::nullopt);
+  for (ScaledDrawKernel kernel : ScaledDrawKernels()) {
+    SCOPED_TRACE(ScaledDrawKernelName(kernel));
+    ASSERT_TRUE(SetScaledDrawKernel(kernel));
+    Restore(before);
+    DrawScaled(320, 200, 1, 1, 0, 0);
+    for (int y = 1; y < 200; ++y)
+      for (int x = 1; x < 320; ++x)
+        ASSERT_EQ(Pixel(x, y), picture(x - 1, y - 1)) << "column " << x << ", row " << y;
+    // Row y's pixel at x = 320 is column 0 of row y + 1; row 200 is
+    // dropped, and so is the x = 320 pixel of row 199, which would lie
+    // past the buffer.
+    for (int y = 2; y < 200; ++y) EXPECT_EQ(Pixel(0, y), picture(319, y - 2)) << "row " << y;
+    for (int x = 0; x < 320; ++x) EXPECT_EQ(Pixel(x, 0), picture(x, 0)) << "column " << x;
+    EXPECT_EQ(Pixel(0, 1), picture(0, 1));
+    EXPECT_EQ(unit::ChangedOutside(before, {FrameBuffer()}), std::nullopt);
+  }
+}
+
+TEST_F(ScaledDrawTest, ThePortableKernelIsAlwaysThereAndOthersOnlyWhereTheyRun) {
+  const std::vector<ScaledDrawKernel> kernels = ScaledDrawKernels();
+  ASSERT_FALSE(kernels.empty());
+  EXPECT_EQ(kernels.front(), ScaledDrawKernel::kPortable);
+  // The draw starts with the best kernel there is.
+  EXPECT_EQ(CurrentScaledDrawKernel(), kernels.back());
+  for (ScaledDrawKernel kernel :
+       {ScaledDrawKernel::kPortable, ScaledDrawKernel::kSse2, ScaledDrawKernel::kAvx2}) {
+    const bool there = std::find(kernels.begin(), kernels.end(), kernel) != kernels.end();
+    const ScaledDrawKernel was = CurrentScaledDrawKernel();
+    EXPECT_EQ(SetScaledDrawKernel(kernel), there) << ScaledDrawKernelName(kernel);
+    EXPECT_EQ(CurrentScaledDrawKernel(), there ? kernel : was);
+  }
+}
+
+// The bytes around the texture's end, which the wrapped fetches of steps
+// 2 to 6 read, are taken from the texture at every call.
+TEST_F(ScaledDrawTest, TextureWrittenBetweenDrawsIsReadAgain) {
+  const Box box{320, 200, 3, 3, 0, 0};
+  ExpectSameAsReference(box);
+  uint8_t* texture = TheMemory().Ptr(Tex.seg, Tex.ofs);
+  for (uint32_t i = 0; i < 200; ++i) {
+    texture[i] = static_cast<uint8_t>(~texture[i]);
+    texture[63800 + i] = static_cast<uint8_t>(~texture[63800 + i]);
+  }
+  ExpectSameAsReference(box);
 }
 
 TEST_F(ScaledDrawTest, Stretch2FetchesOutsideTheTextureInItsBands) {
@@ -237,28 +291,58 @@ std::vector<Box> OddBoxes() {
       {3, 65535, 1, 1, 0, 0},
       {5, 65535, 2, 1, 0, 100},
       {320, 65535, 1, 1, 0, 100},
+      // Blocks of sixteen rows: widths below, at and past one or two
+      // vectors of columns, heights that leave rows over, row steps 1 to 6
+      // under other column steps, a column step that runs backwards.
+      {15, 40, 3, 3, 0, 0},
+      {16, 16, 6, 6, 100, 100},
+      {17, 33, 1, 1, 7, 9},
+      {31, 31, 2, 2, 3, 3},
+      {32, 32, 5, 5, -7, 9},
+      {33, 17, 1, 1, 10, 10},
+      {47, 49, 4, 4, 0, 0},
+      {64, 47, 1, 6, 30, 30},
+      {320, 200, 1, 6, 0, 0},
+      {320, 200, 6, 1, 0, 0},
+      {320, 200, 7, 3, 0, 0},
+      {320, 200, 3, 4, -1, 0},
+      {320, 200, 65535, 5, 0, 0},
+      {320, 200, 65535, 2, 0, 0},
+      {320, 17, 2, 2, 0, 183},
+      {200, 199, 1, 1, 0, 0},
+      {319, 200, 1, 1, 1, 0},
+      {320, 200, 1, 1, 0, -3},
   };
   boxes.insert(boxes.end(), std::begin(more), std::end(more));
   return boxes;
 }
 
-class SameAsReference : public ScaledDrawTest, public testing::WithParamInterface<Box> {};
+using KernelAndBox = std::tuple<ScaledDrawKernel, Box>;
+
+class SameAsReference : public ScaledDrawTest, public testing::WithParamInterface<KernelAndBox> {};
 
 TEST_P(SameAsReference, EveryByteOfMemory) {
-  ExpectSameAsReference(GetParam());
+  ExpectSameAsReference(std::get<1>(GetParam()), {std::get<0>(GetParam())});
 }
 
-std::string BoxName(const testing::TestParamInfo<Box>& info) {
+std::string BoxName(const testing::TestParamInfo<KernelAndBox>& info) {
   const auto signed_name = [](int v) {
     return v < 0 ? "m" + std::to_string(-v) : std::to_string(v);
   };
-  const Box& b = info.param;
-  return std::to_string(info.index) + "_" + std::to_string(b.xscale) + "x" +
-         std::to_string(b.yscale) + "_step" + std::to_string(b.xstep) + "x" +
-         std::to_string(b.ystep) + "_at" + signed_name(b.midx) + "x" + signed_name(b.midy);
+  const auto& [kernel, b] = info.param;
+  return std::to_string(info.index) + "_" + ScaledDrawKernelName(kernel) + "_" +
+         std::to_string(b.xscale) + "x" + std::to_string(b.yscale) + "_step" +
+         std::to_string(b.xstep) + "x" + std::to_string(b.ystep) + "_at" + signed_name(b.midx) +
+         "x" + signed_name(b.midy);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, SameAsReference, testing::ValuesIn(ProgramBoxes()), BoxName);
-INSTANTIATE_TEST_SUITE_P(Odd, SameAsReference, testing::ValuesIn(OddBoxes()), BoxName);
+INSTANTIATE_TEST_SUITE_P(Programs, SameAsReference,
+                         testing::Combine(testing::ValuesIn(ScaledDrawKernels()),
+                                          testing::ValuesIn(ProgramBoxes())),
+                         BoxName);
+INSTANTIATE_TEST_SUITE_P(Odd, SameAsReference,
+                         testing::Combine(testing::ValuesIn(ScaledDrawKernels()),
+                                          testing::ValuesIn(OddBoxes())),
+                         BoxName);
 
 }  // namespace

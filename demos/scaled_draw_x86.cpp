@@ -1,0 +1,121 @@
+// The block kernels for x86 processors: SSE2, which every x86-64 has, on
+// 16 columns at a time, and AVX2 on 32 columns (two 16-column halves side
+// by side in the two lanes), compiled for AVX2 here alone and used only
+// where the processor reports it.
+#include "demos/scaled_draw_kernels.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && \
+    !defined(SCALER_PORTABLE_DRAW)
+
+#include <immintrin.h>
+
+namespace scaled_draw {
+namespace sse2 {
+
+struct Ops {
+  using V = __m128i;
+  static constexpr uint32_t kLanes = 1;
+  static V Load(const uint8_t* const (&lanes)[1], uint32_t offset) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[0] + offset));
+  }
+  static V Mask(const uint8_t* bytes) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  }
+  static V And(V a, V b) { return _mm_and_si128(a, b); }
+  static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static V Shl16(V a, int bits) { return _mm_slli_epi16(a, bits); }
+  static V Shl32(V a, int bits) { return _mm_slli_epi32(a, bits); }
+  static V Lo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+  static V Hi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+  static V Lo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+  static V Hi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+  static V Lo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
+  static V Hi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+  static V Lo64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
+  static V Hi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
+  static void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static BlockFn Narrow(uint32_t down) { return PortableBlocks().by_down[down]; }
+};
+
+#include "demos/scaled_draw_simd.inc"
+
+}  // namespace sse2
+
+const BlockKernels* Sse2Blocks() {
+  return &sse2::kBlocks;
+}
+
+}  // namespace scaled_draw
+
+// Everything from here on may use AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace scaled_draw {
+namespace avx2 {
+
+struct Ops {
+  using V = __m256i;
+  static constexpr uint32_t kLanes = 2;
+  static V Load(const uint8_t* const (&lanes)[2], uint32_t offset) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[0] + offset));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[1] + offset));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+  }
+  static V Mask(const uint8_t* bytes) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+  }
+  static V And(V a, V b) { return _mm256_and_si256(a, b); }
+  static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  static V Shl16(V a, int bits) { return _mm256_slli_epi16(a, bits); }
+  static V Shl32(V a, int bits) { return _mm256_slli_epi32(a, bits); }
+  static V Lo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+  static V Hi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+  static V Lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+  static V Hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+  static V Lo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
+  static V Hi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+  static V Lo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
+  static V Hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
+  static void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  static BlockFn Narrow(uint32_t down) { return sse2::kBlocks.by_down[down]; }
+};
+
+#include "demos/scaled_draw_simd.inc"
+
+}  // namespace avx2
+}  // namespace scaled_draw
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace scaled_draw {
+
+const BlockKernels* Avx2Blocks() {
+  static const bool has_avx2 = __builtin_cpu_supports("avx2");
+  return has_avx2 ? &avx2::kBlocks : nullptr;
+}
+
+}  // namespace scaled_draw
+
+#else
+
+namespace scaled_draw {
+
+const BlockKernels* Sse2Blocks() {
+  return nullptr;
+}
+const BlockKernels* Avx2Blocks() {
+  return nullptr;
+}
+
+}  // namespace scaled_draw
+
+#endif
