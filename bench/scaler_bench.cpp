@@ -1,27 +1,33 @@
-// The speed of the scaled draw, measured against a yardstick: a plain
-// transpose of the 64000-byte column-major texture into a row-major screen.
-// Every case runs for DrawScaled and for the pixel-by-pixel reference: the
-// full 320 x 200 box at steps 0 to 6 (stretch2), the twenty centred boxes
-// (stretch3), and whole frames (draw, Flip, Clscr). After the run a table
-// gives each case's time as a multiple of the yardstick's.
+// The speed of the scaled draw against what the machine can do, measured
+// in one run: a memcpy of the 64000-byte screen, and the block kernels
+// alone on the full screen (no clipping, no row bookkeeping: the best
+// gather this code has, with one memset for step 0). Beside them the
+// pixel-by-pixel reference and DrawScaled with each kernel this machine
+// runs: the full 320 x 200 box at steps 0 to 6 (stretch2), the twenty
+// centred boxes (stretch3), whole frames (draw, Flip, Clscr) and one cycle
+// of stretch2's frames. After the run a table gives every case as a
+// multiple of the memcpy and of the best kernel at its step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "MCGA/MCGA.h"
+#include "demos/scaled_draw_kernels.h"
 #include "demos/scaler.h"
 #include "platform/machine.h"
 
 namespace {
 
-constexpr char kYardstick[] = "Yardstick/transpose";
-constexpr double kDrawTarget = 1.5;   // full-screen DrawScaled, every step
-constexpr double kFrameTarget = 2.0;  // a whole frame
+constexpr char kMemcpy[] = "memcpy/64000";
+constexpr double kDrawTarget = 1.3;    // DrawScaled full screen: times the best kernel
+constexpr double kFrameTarget = 10.0;  // a whole stretch2 frame: times the memcpy
 
 using DrawFn = void (*)(uint16_t, uint16_t, uint16_t, uint16_t, int16_t, int16_t);
 
@@ -61,31 +67,70 @@ void SetUpMachine() {
   for (int i = 0; i < 64000; ++i) texture[i] = static_cast<uint8_t>(1 + (i * 37 + i / 200) % 255);
 }
 
+const scaled_draw::BlockKernels* BlocksOf(ScaledDrawKernel kernel) {
+  switch (kernel) {
+    case ScaledDrawKernel::kPortable:
+      return &scaled_draw::PortableBlocks();
+    case ScaledDrawKernel::kSse2:
+      return scaled_draw::Sse2Blocks();
+    case ScaledDrawKernel::kAvx2:
+      return scaled_draw::Avx2Blocks();
+  }
+  return nullptr;
+}
+
 void Draw(DrawFn draw, const Box& b) {
   draw(b.xscale, b.yscale, b.xstep, b.ystep, b.midx, b.midy);
 }
 
-void Yardstick(benchmark::State& state) {
+void Memcpy(benchmark::State& state) {
   static std::array<uint8_t, 64000> in, out;
   for (int i = 0; i < 64000; ++i) in[i] = static_cast<uint8_t>(i * 7);
   for (auto _ : state) {
-    for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 320; ++x) out[y * 320 + x] = in[x * 200 + y];
+    std::memcpy(out.data(), in.data(), out.size());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
 }
 
-void DrawBox(benchmark::State& state, DrawFn draw, Box box) {
+// The block kernel over the whole screen at step s as stretch2 fetches
+// it: thirteen blocks of sixteen rows, the last one overlapping, 320
+// columns each, into the frame buffer from its first byte on.
+void BestKernel(benchmark::State& state, const scaled_draw::BlockKernels* blocks, uint16_t s) {
+  uint8_t* frame = platform::TheMemory().Ptr(VirAddr, 0);
+  const uint8_t* tex = platform::TheMemory().Ptr(Tex.seg, Tex.ofs);
+  const uint32_t climb = 200u * s % scaled_draw::kWrap;
+  for (auto _ : state) {
+    if (s == 0) {
+      std::memset(frame, 0, 64000);
+    } else {
+      uint8_t edge[scaled_draw::kEdgeBytes];
+      scaled_draw::MakeEdge(tex, edge);
+      const scaled_draw::Texels texels{tex, edge};
+      for (uint32_t r = 0; r < 200; r += scaled_draw::kBlockRows) {
+        const uint32_t row = std::min(r, 200 - scaled_draw::kBlockRows);
+        const uint32_t t = (climb + s * (row + 1) - 201u) % scaled_draw::kWrap;
+        blocks->by_down[s](frame + row * 320, 320, texels, t, climb);
+      }
+    }
+    benchmark::DoNotOptimize(frame);
+    benchmark::ClobberMemory();
+  }
+}
+
+void DrawBox(benchmark::State& state, std::optional<ScaledDrawKernel> kernel, DrawFn draw,
+             Box box) {
+  if (kernel) SetScaledDrawKernel(*kernel);
   for (auto _ : state) {
     Draw(draw, box);
     benchmark::ClobberMemory();
   }
 }
 
-void WholeFrame(benchmark::State& state, DrawFn draw, Box box) {
+void WholeFrame(benchmark::State& state, ScaledDrawKernel kernel, Box box) {
+  SetScaledDrawKernel(kernel);
   for (auto _ : state) {
-    Draw(draw, box);
+    DrawScaled(box.xscale, box.yscale, box.xstep, box.ystep, box.midx, box.midy);
     Flip();
     Clscr(0);
     benchmark::ClobberMemory();
@@ -93,7 +138,8 @@ void WholeFrame(benchmark::State& state, DrawFn draw, Box box) {
 }
 
 // stretch2's frames one cycle at a time; fps counts frames per second.
-void Stretch2Cycle(benchmark::State& state, DrawFn draw) {
+void Stretch2Cycle(benchmark::State& state, std::optional<ScaledDrawKernel> kernel, DrawFn draw) {
+  if (kernel) SetScaledDrawKernel(*kernel);
   for (auto _ : state) {
     for (uint16_t s : kStretch2Cycle) {
       Draw(draw, FullBox(s));
@@ -106,39 +152,54 @@ void Stretch2Cycle(benchmark::State& state, DrawFn draw) {
       static_cast<double>(state.iterations()) * kStretch2Cycle.size(), benchmark::Counter::kIsRate);
 }
 
-void SurfaceOp(benchmark::State& state, void (*op)()) {
-  for (auto _ : state) {
-    op();
-    benchmark::ClobberMemory();
-  }
-}
-
 void RegisterAll() {
-  benchmark::RegisterBenchmark(kYardstick, Yardstick)->Unit(benchmark::kMicrosecond);
-  const std::pair<const char*, DrawFn> kernels[] = {{"DrawScaled", DrawScaled},
-                                                    {"DrawScaledReference", DrawScaledReference}};
-  for (const auto& [name, draw] : kernels) {
-    const std::string kernel = name;
+  const auto us = benchmark::kMicrosecond;
+  benchmark::RegisterBenchmark(kMemcpy, Memcpy)->Unit(us);
+  const std::vector<ScaledDrawKernel> kernels = ScaledDrawKernels();
+  for (ScaledDrawKernel kernel : kernels) {
+    const std::string name = ScaledDrawKernelName(kernel);
     for (uint16_t s = 0; s <= 6; ++s)
-      benchmark::RegisterBenchmark((kernel + "/full/step:" + std::to_string(s)).c_str(), DrawBox,
-                                   draw, FullBox(s))
-          ->Unit(benchmark::kMicrosecond);
-    for (uint16_t s = 1; s <= 20; ++s)
-      benchmark::RegisterBenchmark((kernel + "/centred/step:" + std::to_string(s)).c_str(), DrawBox,
-                                   draw, CentredBox(s))
-          ->Unit(benchmark::kMicrosecond);
-    for (uint16_t s = 0; s <= 6; ++s)
-      benchmark::RegisterBenchmark((kernel + "/frame/step:" + std::to_string(s)).c_str(),
-                                   WholeFrame, draw, FullBox(s))
-          ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((kernel + "/stretch2_cycle").c_str(), Stretch2Cycle, draw)
-        ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("Kernel/" + name + "/step:" + std::to_string(s)).c_str(),
+                                   BestKernel, BlocksOf(kernel), s)
+          ->Unit(us);
   }
-  benchmark::RegisterBenchmark("Flip", SurfaceOp, Flip)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("Clscr", SurfaceOp, [] { Clscr(0); })->Unit(benchmark::kMicrosecond);
+  for (uint16_t s = 0; s <= 6; ++s)
+    benchmark::RegisterBenchmark(("Reference/full/step:" + std::to_string(s)).c_str(), DrawBox,
+                                 std::nullopt, DrawScaledReference, FullBox(s))
+        ->Unit(us);
+  benchmark::RegisterBenchmark("Reference/stretch2_cycle", Stretch2Cycle, std::nullopt,
+                               DrawScaledReference)
+      ->Unit(us);
+  for (ScaledDrawKernel kernel : kernels) {
+    const std::string name = std::string("DrawScaled/") + ScaledDrawKernelName(kernel);
+    for (uint16_t s = 0; s <= 6; ++s)
+      benchmark::RegisterBenchmark((name + "/full/step:" + std::to_string(s)).c_str(), DrawBox,
+                                   kernel, DrawScaled, FullBox(s))
+          ->Unit(us);
+    for (uint16_t s = 0; s <= 6; ++s)
+      benchmark::RegisterBenchmark((name + "/frame/step:" + std::to_string(s)).c_str(), WholeFrame,
+                                   kernel, FullBox(s))
+          ->Unit(us);
+    benchmark::RegisterBenchmark((name + "/stretch2_cycle").c_str(), Stretch2Cycle, kernel,
+                                 DrawScaled)
+        ->Unit(us);
+  }
+  const std::string best = std::string("DrawScaled/") + ScaledDrawKernelName(kernels.back());
+  for (uint16_t s = 1; s <= 20; ++s)
+    benchmark::RegisterBenchmark((best + "/centred/step:" + std::to_string(s)).c_str(), DrawBox,
+                                 kernels.back(), DrawScaled, CentredBox(s))
+        ->Unit(us);
 }
 
-// The console's table, then every case as a multiple of the yardstick.
+// The step a case name ends with, if any.
+std::optional<int> StepOf(const std::string& name) {
+  const auto at = name.rfind("step:");
+  if (at == std::string::npos) return std::nullopt;
+  return std::stoi(name.substr(at + 5));
+}
+
+// The console's table, then every case as a multiple of the memcpy and of
+// the best kernel at its step.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -164,30 +225,44 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     std::map<std::string, double> seconds = fastest_;
     for (const auto& [name, median] : median_) seconds[name] = median;
-    if (!seconds.contains(kYardstick)) return;
-    const double yardstick = seconds[kYardstick];
-    std::printf("\n%-40s %12s %12s %8s\n", "case", "time (us)", "x_yardstick", "target");
-    for (const std::string& name : order_) {
-      const double ratio = seconds[name] / yardstick;
-      const double target = Target(name);
-      std::printf("%-40s %12.2f %12.2f %8s\n", name.c_str(), seconds[name] * 1e6, ratio,
-                  target == 0       ? ""
-                  : ratio <= target ? "met"
-                                    : "MISSED");
+    if (!seconds.contains(kMemcpy)) return;
+    const double memcpy_time = seconds[kMemcpy];
+    // The best kernel at each step.
+    std::map<int, double> best;
+    for (const auto& [name, time] : seconds) {
+      const auto step = StepOf(name);
+      if (!name.starts_with("Kernel/") || !step) continue;
+      auto [it, fresh] = best.try_emplace(*step, time);
+      if (!fresh) it->second = std::min(it->second, time);
     }
-    for (const char* kernel : {"DrawScaled", "DrawScaledReference"}) {
-      const std::string cycle = std::string(kernel) + "/stretch2_cycle";
-      if (seconds.contains(cycle))
-        std::printf("stretch2 frames per second with %s: %.0f\n", kernel,
-                    kStretch2Cycle.size() / seconds[cycle]);
+    std::printf("\n%-36s %10s %9s %9s %8s\n", "case", "time (us)", "x_memcpy", "x_best", "target");
+    for (const std::string& name : order_) {
+      const double time = seconds[name];
+      const auto step = StepOf(name);
+      const bool full = name.find("/full/") != std::string::npos || name.starts_with("Kernel/");
+      const bool has_best = step && full && best.contains(*step);
+      const double to_best = has_best ? time / best[*step] : 0;
+      const double to_memcpy = time / memcpy_time;
+      std::string target;
+      if (name == BestDraw() + "/full/step:" + std::to_string(step.value_or(-1)))
+        target = to_best <= kDrawTarget ? "met" : "MISSED";
+      if (name.starts_with(BestDraw() + "/frame/"))
+        target = to_memcpy <= kFrameTarget ? "met" : "MISSED";
+      char best_text[16] = "";
+      if (has_best) std::snprintf(best_text, sizeof best_text, "%.2f", to_best);
+      std::printf("%-36s %10.2f %9.2f %9s %8s\n", name.c_str(), time * 1e6, to_memcpy, best_text,
+                  target.c_str());
+    }
+    for (const auto& [name, time] : seconds) {
+      if (name.ends_with("/stretch2_cycle"))
+        std::printf("%-36s %.0f frames per second, %.2f memcpy per frame\n", name.c_str(),
+                    kStretch2Cycle.size() / time, time / kStretch2Cycle.size() / memcpy_time);
     }
   }
 
  private:
-  static double Target(const std::string& name) {
-    if (name.starts_with("DrawScaled/full/")) return kDrawTarget;
-    if (name.starts_with("DrawScaled/frame/")) return kFrameTarget;
-    return 0;
+  static std::string BestDraw() {
+    return std::string("DrawScaled/") + ScaledDrawKernelName(ScaledDrawKernels().back());
   }
 
   std::vector<std::string> order_;
