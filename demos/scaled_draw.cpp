@@ -123,7 +123,8 @@ class Kernel {
         ystep_(YStep),
         midx_(static_cast<uint16_t>(MidX)),
         midy_(static_cast<uint16_t>(MidY)),
-        block_(YStep >= 1 && YStep <= scaled_draw::kMaxDown ? blocks.by_down[YStep] : nullptr) {
+        block_(YStep >= 1 && YStep <= scaled_draw::kMaxDown ? blocks.by_down[YStep] : nullptr),
+        plain_rows_(XScale <= kRowBytes && StandardRowTable()) {
     if (block_ != nullptr) scaled_draw::MakeEdge(tex_, edge_);
   }
 
@@ -137,7 +138,7 @@ class Kernel {
       while (Y <= span.last) {
         if (block_ != nullptr) {
           if (Y + kBlockRows - 1 <= span.last) {
-            if (DrawBlock(Y)) {
+            if (DrawPlainBlock(Y) || DrawBlock(Y)) {
               Y += kBlockRows;
               after_block = true;
               continue;
@@ -167,6 +168,14 @@ class Kernel {
     const int row_spans = SpansBelow(midy_, YScale, kRows, rows);
     for (int r = 0; r < row_spans; ++r) {
       for (uint32_t Y = rows[r].first; Y <= rows[r].last; ++Y) {
+        if (const int32_t at = PlainRow(Y); at >= 0) {
+          if (static_cast<uint32_t>(at) != end) {
+            flush();
+            begin = static_cast<uint32_t>(at);
+          }
+          end = static_cast<uint32_t>(at) + xscale_;
+          continue;
+        }
         const Row row = RowAt(Y);
         for (int c = 0; c < row.spans; ++c) {
           const uint32_t from = Landing(row, row.columns[c].first);
@@ -217,6 +226,35 @@ class Kernel {
     }
   }
 
+  // Where pixel X = 1 of row Y lands when the whole row lands in the frame
+  // buffer without wrapping and the row table is the plain one, else -1.
+  int32_t PlainRow(uint32_t Y) const {
+    if (!plain_rows_) return -1;
+    const uint32_t screen_row = (Y + midy_) % kWrap;
+    if (screen_row >= kRows) return -1;
+    const int32_t at =
+        static_cast<int32_t>(kRowBytes * screen_row) + static_cast<int16_t>(midx_) + 1;
+    if (at < 0 || at + static_cast<int32_t>(xscale_) > static_cast<int32_t>(kSurfaceBytes))
+      return -1;
+    return at;
+  }
+
+  // Rows Y .. Y + 15 when all are plain rows: one block of the whole width.
+  bool DrawPlainBlock(uint32_t Y) const {
+    const int32_t at = PlainRow(Y);
+    if (at < 0 || PlainRow(Y + kBlockRows - 1) < 0) return false;
+    const scaled_draw::Texels texels{tex_, edge_};
+    const uint32_t texel = (column_step_ + ystep_ * Y - 201u) % kWrap;
+    block_(frame_ + at, xscale_, texels, texel, column_step_);
+    return true;
+  }
+
+  static bool StandardRowTable() {
+    for (int y = 0; y < static_cast<int>(kRows); ++y)
+      if (YTable[y] != kRowBytes * static_cast<uint32_t>(y)) return false;
+    return true;
+  }
+
   // Rows Y .. Y + 15 together, when each is one run of at most 320 pixels
   // from the same first column, each 320 bytes below the one before: their
   // bytes are then disjoint, so the order in which they are written does
@@ -258,6 +296,7 @@ class Kernel {
   uint16_t midx_;
   uint16_t midy_;
   scaled_draw::BlockFn block_;  // for the row step, or nullptr: rows one by one
+  bool plain_rows_;             // the row table is 320 * y and no row is longer than 320
   uint8_t edge_[scaled_draw::kEdgeBytes];
 };
 
