@@ -85,6 +85,19 @@ const Destination kDestinations[] = {
        EXPECT_EQ(List(d), std::vector<std::string>{"out.pcx"});
      },
      false},
+    {"PrivateFileStaysPrivate",
+     [](const fs::path& d) {
+       Spit(d / "secret.pcx", "old");
+       fs::permissions(d / "secret.pcx", fs::perms::owner_read | fs::perms::owner_write);
+       return d / "secret.pcx";
+     },
+     [](const fs::path&, const fs::path& p) {
+       EXPECT_EQ(Slurp(p), kPicture);
+       struct stat st;
+       ASSERT_EQ(::stat(p.c_str(), &st), 0);
+       EXPECT_EQ(st.st_mode & 0777, 0600u);
+     },
+     false},
     {"MissingFileIsCreatedWithTheUsualMode", [](const fs::path& d) { return d / "new.pcx"; },
      [](const fs::path&, const fs::path& p) {
        EXPECT_EQ(Slurp(p), kPicture);

@@ -119,6 +119,8 @@ OutputFile::OutputFile(fs::path destination, Sync sync)
   }
   if (S_ISDIR(st.st_mode)) throw OutputError(destination_, EISDIR, FolderMessage(destination_));
   if (!S_ISREG(st.st_mode) && OpenDirect(target)) return;
+  // A file replaced keeps its permissions (a private file stays private).
+  if (S_ISREG(st.st_mode)) mode_ = st.st_mode & 0777;
   OpenTemporary(target);
 }
 
@@ -160,6 +162,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       temporary_(std::move(other.temporary_)),
       fd_(std::move(other.fd_)),
       sync_(other.sync_),
+      mode_(other.mode_),
       done_(std::exchange(other.done_, true)),
       stale_removed_(other.stale_removed_) {
   other.temporary_.clear();
@@ -174,6 +177,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     other.temporary_.clear();
     fd_ = std::move(other.fd_);
     sync_ = other.sync_;
+    mode_ = other.mode_;
     done_ = std::exchange(other.done_, true);
     stale_removed_ = other.stale_removed_;
   }
@@ -200,7 +204,7 @@ void OutputFile::Commit() {
   if (done_) throw OutputError(destination_, EBADF);
   int err = 0;
   if (!direct()) {
-    if (::fchmod(fd_.get(), CreationMode()) != 0) err = errno;
+    if (::fchmod(fd_.get(), mode_ != 0 ? mode_ : CreationMode()) != 0) err = errno;
     if (err == 0 && sync_ == Sync::kYes && ::fsync(fd_.get()) != 0) err = errno;
   }
   const int close_err = fd_.Close();

@@ -108,7 +108,8 @@ class OutputFile {
   void Write(std::span<const std::uint8_t> bytes) { Write(bytes.data(), bytes.size()); }
 
   // Finishes the file: closes it and, for a temporary, renames it over the
-  // destination with the mode a new file gets (0666 less the umask).
+  // destination, with the permissions of the file it replaces or else those
+  // a new file gets (0666 less the umask).
   void Commit();
   // Gives up: closes the file and removes the temporary.
   void Discard();
@@ -122,6 +123,7 @@ class OutputFile {
   std::filesystem::path temporary_;  // empty when direct
   UniqueFd fd_;
   Sync sync_ = Sync::kNo;
+  mode_t mode_ = 0;  // of the file replaced; 0: a new file's mode
   bool done_ = false;
   int stale_removed_ = 0;
 };

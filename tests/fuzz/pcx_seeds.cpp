@@ -90,7 +90,8 @@ int MakeSeeds(const char* dir) {
   for (const auto& [name, bytes] : seeds) {
     const fs::path path = fs::path(dir) / (name + ".pcx");
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+    // An empty seed writes nothing: fwrite must not be given its null data.
+    if (!f || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) ||
         std::fclose(f) != 0) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return 1;
