@@ -147,6 +147,19 @@ TEST_F(DosFilesTest, OnlyRegularFilesOpenAndNothingWaits) {
   ::close(sock);
 }
 
+// A program given a FIFO as its picture says the picture is not there, at
+// once, as it does for a missing one.
+TEST(DosFilesProgram, AFifoPictureIsNotFound) {
+  testing_support::TempDir drive;
+  fs::create_directories(drive / "zips");
+  ASSERT_EQ(::mkfifo((drive / "zips" / "gen3.pcx").c_str(), 0600), 0);
+  const testing_support::RunResult run = testing_support::RunCommand(
+      {"/usr/bin/timeout", "-k", "5", "30", std::string(SCALER_BIN_DIR) + "/stretch1", "--video",
+       "headless", "--drive", "C=" + drive.path().string(), "--keys", "enter"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(run.out.ends_with("\nPCX Not Found\n")) << run.out;
+}
+
 TEST_F(DosFilesTest, FifteenHandlesAndNoMore) {
   std::vector<int> handles;
   for (int i = 0; i < DosFiles::kHandles; ++i) {

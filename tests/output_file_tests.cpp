@@ -291,6 +291,8 @@ TEST(OutputFile, WriteFailureNamesThePathAndTheReason) {
     FAIL() << "wrote";
   } catch (const OutputError& e) {
     EXPECT_EQ(e.error(), ENOSPC);
+    EXPECT_EQ(e.reason(), "No space left on device");
+    EXPECT_EQ(e.path(), "/dev/full");
     EXPECT_STREQ(e.what(), "cannot write '/dev/full': No space left on device");
   }
 }

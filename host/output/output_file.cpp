@@ -69,6 +69,10 @@ OutputError::OutputError(const fs::path& path, int error)
 OutputError::OutputError(const fs::path& path, int error, const std::string& message)
     : std::runtime_error(message), path_(path), error_(error) {}
 
+std::string OutputError::reason() const {
+  return error_ == 0 ? std::string() : std::string(std::strerror(error_));
+}
+
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {
     Reset();

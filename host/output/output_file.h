@@ -53,6 +53,7 @@ class OutputError : public std::runtime_error {
 
   const std::filesystem::path& path() const { return path_; }
   int error() const { return error_; }  // errno, or 0
+  std::string reason() const;           // strerror(error()), or empty
 
  private:
   std::filesystem::path path_;
