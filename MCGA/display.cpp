@@ -16,9 +16,10 @@ platform::PArray<uint8_t, 1, 3> Tmp;
 namespace {
 
 constexpr uint16_t kDwords = 16000;  // 64000 bytes as 32-bit transfers
+constexpr uint32_t kSurfaceBytes = 4 * kDwords;
 
 uint8_t* Surface(uint16_t segment) {
-  return platform::TheMemory().Ptr(segment, 0);
+  return platform::TheMemory().Span(segment, 0, kSurfaceBytes);
 }
 
 }  // namespace
@@ -33,13 +34,13 @@ void Gmode() {
 void Clscr(uint8_t Col) {
   // Every caller passes 0; another value fills the buffer with that colour.
   // 16000 32-bit stores in ascending order: what one fill of 64000 bytes does.
-  std::memset(Surface(VirAddr), Col, 4 * kDwords);
+  std::memset(Surface(VirAddr), Col, kSurfaceBytes);
 }
 
 void Flip() {
   // 16000 32-bit transfers in ascending order; the two surfaces never
   // overlap, so one copy of 64000 bytes is the same.
-  std::memcpy(Surface(VGA), Surface(VirAddr), 4 * kDwords);
+  std::memcpy(Surface(VGA), platform::TheMemory().View(VirAddr, 0), kSurfaceBytes);
 }
 
 void PutPixel(int16_t X, int16_t Y, uint8_t Col, uint16_t Where) {

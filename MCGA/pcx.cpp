@@ -36,9 +36,9 @@ void DecodePCX(uint16_t dest, pbuffer source, int32_t file_size) {
   // The file copy may be longer than one bufferType, so it is read through
   // its address; bufpoint is wide enough to reach the end of any copy (for
   // files of up to 65535 bytes it stays below 65536 as it always did).
-  const uint8_t* file = platform::TheMemory().LinearPtr(source.linear());
+  const uint8_t* file = platform::TheMemory().ViewLinear(source.linear());
   // Mem[dest:scroff] for scroff below 64000, which never wraps the segment.
-  uint8_t* surface = platform::TheMemory().Ptr(dest, 0);
+  uint8_t* surface = platform::TheMemory().Span(dest, 0, 64000);
   uint32_t bufpoint = 129;
   uint16_t scroff = 0;
   uint8_t value, color, count;

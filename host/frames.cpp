@@ -12,12 +12,21 @@ std::array<uint8_t, 768> Palette8(const platform::Screen& screen) {
   return rgb;
 }
 
-bool FrameRecorder::Sample(platform::Machine& machine) {
+bool FrameRecorder::Sample(const platform::Machine& machine) {
+  const bool shown = number_ == 0 || platform::WroteToScreen(machine, writes_);
+  writes_ = platform::CountScreenWrites(machine);
+  if (!shown) return false;  // nothing written: the screen is the last one shown
   platform::SampleScreen(machine, *scratch_);
-  if (number_ > 0 && scratch_->SameFrame(*last_)) return false;
+  if (number_ > 0 && scratch_->SameFrame(*last_)) {
+    const Frame again{number_, last_ms_, *last_};
+    for (FrameSink* sink : sinks_) sink->OnShownAgain(again);
+    clock_.AdvanceRefresh();
+    return false;
+  }
   std::swap(last_, scratch_);
   ++number_;
-  const Frame frame{number_, clock_.NowMs(), *last_};
+  last_ms_ = clock_.NowMs();
+  const Frame frame{number_, last_ms_, *last_};
   for (FrameSink* sink : sinks_) sink->OnFrame(frame);
   clock_.AdvanceRefresh();
   return true;

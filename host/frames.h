@@ -1,9 +1,12 @@
 // Recorded frames. At every sample point (keyboard test, key read, timer
-// wait, program end) the host compares the screen with the last recorded
-// frame; when it differs, it is recorded as the next frame, numbered from 1,
-// stamped with the program's clock, and handed to every sink (capture
-// folder, GIF recording, the window). Recording a frame then advances the
-// clock by one refresh.
+// wait, program end) the host asks whether the program has written to what
+// the screen shows since the last sample (platform/screen.h). If it has, the
+// screen was shown: it is compared with the last recorded frame and, when it
+// differs, recorded as the next frame, numbered from 1, stamped with the
+// program's clock and handed to every sink (capture folder, GIF recording,
+// the window); when it is the same, the sinks are told it was shown again.
+// Either way a shown screen then advances the clock by one refresh. The
+// first sample always records a frame.
 #pragma once
 
 #include <array>
@@ -42,7 +45,7 @@ class FrameRecorder {
 
   void AddSink(FrameSink* sink) { sinks_.push_back(sink); }
   // True when the screen differed and a new frame was recorded.
-  bool Sample(platform::Machine& machine);
+  bool Sample(const platform::Machine& machine);
   void Finish();
 
   int frames() const { return number_; }
@@ -53,7 +56,9 @@ class FrameRecorder {
   std::vector<FrameSink*> sinks_;
   std::unique_ptr<platform::Screen> last_ = std::make_unique<platform::Screen>();
   std::unique_ptr<platform::Screen> scratch_ = std::make_unique<platform::Screen>();
+  platform::ScreenWrites writes_;  // the mark of the last sample
   int number_ = 0;
+  uint64_t last_ms_ = 0;  // when the last frame was recorded
 };
 
 // The DAC's 6-bit component as an 8-bit one: (v << 2) | (v >> 4).

@@ -1,7 +1,8 @@
 // The program's clock. Headless it is virtual: it starts at 0 and moves on
-// only by the program's timer waits and by one refresh (1000/fps ms) for
-// every recorded frame, so that a run is the same every time. In a window it
-// is the host's own clock, counted from the start.
+// only by the program's timer waits, by one refresh (1000/fps ms) for every
+// shown frame, and where the scripted keyboard idles, so that a run is the
+// same every time. In a window it is the host's own clock, counted from the
+// start.
 //
 // Time is kept in ticks of 1/fps ms (1/1 ms with no frame rate), so that
 // refreshes add up exactly.
@@ -9,16 +10,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace host {
 
 class ProgramClock {
  public:
-  ProgramClock(int fps, bool real_time)
-      : fps_(fps),
-        per_ms_(fps > 0 ? static_cast<uint64_t>(fps) : 1),
-        real_time_(real_time),
-        start_(std::chrono::steady_clock::now()) {}
+  using HostTime = std::chrono::steady_clock::time_point;
+  // Where the host's time comes from: the steady clock, or a test's own.
+  using HostNow = std::function<HostTime()>;
+
+  ProgramClock(int fps, bool real_time, HostNow now = {});
 
   uint64_t ticks() const;
   uint64_t ticks_per_ms() const { return per_ms_; }
@@ -26,6 +28,12 @@ class ProgramClock {
   int fps() const { return fps_; }
   bool real_time() const { return real_time_; }
 
+  // The host's time now.
+  HostTime Now() const { return now_ ? now_() : std::chrono::steady_clock::now(); }
+  // Real time: the first host time at which ticks() reaches `ticks`.
+  HostTime WhenTicks(uint64_t ticks) const;
+
+  // Virtual time only; the host's clock moves by itself.
   void AdvanceMs(uint64_t ms);
   void AdvanceTicks(uint64_t ticks);
   void AdvanceRefresh();
@@ -34,7 +42,8 @@ class ProgramClock {
   int fps_;
   uint64_t per_ms_;
   bool real_time_;
-  std::chrono::steady_clock::time_point start_;
+  HostNow now_;
+  HostTime start_;
   uint64_t virtual_ticks_ = 0;
 };
 

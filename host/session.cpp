@@ -1,6 +1,6 @@
 #include "host/session.h"
 
-#include <algorithm>
+#include <cstdio>
 
 #include "host/interrupt.h"
 #include "platform/machine.h"
@@ -13,8 +13,13 @@ Session::Session(Backend& backend, ProgramClock& clock, FrameRecorder& recorder,
     : backend_(backend), clock_(clock), recorder_(recorder), script_(std::move(script)) {}
 
 void Session::Start() {
-  if (script_)
-    script_->Start(platform::TheMachine().keyboard, clock_.ticks(), clock_.ticks_per_ms());
+  last_call_ticks_ = clock_.ticks();
+  if (!script_) {
+    used_up_ticks_ = clock_.ticks();  // no script: nothing more to type
+    return;
+  }
+  script_->Start(platform::TheMachine().keyboard, clock_.ticks(), clock_.ticks_per_ms());
+  if (script_->used_up()) used_up_ticks_ = clock_.ticks();
 }
 
 void Session::Finish() {
@@ -23,8 +28,9 @@ void Session::Finish() {
 }
 
 void Session::AdvanceScript() {
-  if (script_)
-    script_->Advance(platform::TheMachine().keyboard, clock_.ticks(), clock_.ticks_per_ms());
+  if (!script_ || script_->used_up()) return;
+  script_->Advance(platform::TheMachine().keyboard, clock_.ticks(), clock_.ticks_per_ms());
+  if (script_->used_up()) used_up_ticks_ = clock_.ticks();
 }
 
 void Session::ScriptEnded() {
@@ -52,7 +58,7 @@ void Session::Poll() {
 
 void Session::WaitUntil(HostTime until, bool until_key) {
   const platform::Keyboard& keyboard = platform::TheMachine().keyboard;
-  while (!(until_key && keyboard.KeyWaiting()) && HostClock::now() < until) {
+  while (!(until_key && keyboard.KeyWaiting()) && clock_.Now() < until) {
     backend_.Wait(until, typed_);
     Deliver();
   }
@@ -63,7 +69,6 @@ void Session::BeforeKeyboard(KeyCall call) {
   recorder_.Sample(platform::TheMachine());
   Poll();
   AdvanceScript();
-  const bool script_done = !script_ || script_->used_up();
 
   if (call == KeyCall::kRead) {
     while (!keyboard.KeyWaiting()) {
@@ -78,27 +83,39 @@ void Session::BeforeKeyboard(KeyCall call) {
         ScriptEnded();
       }
     }
-  } else if (script_done && !backend_.has_keyboard()) {
-    if (++tests_after_script_ == kTestsAfterScript) ScriptEnded();
+  } else {
+    // A test that finds no key and the virtual clock where the previous
+    // call left it (nothing shown, no timer wait) could repeat for ever: the
+    // program idles to a pending timed wait's end, as at a real keyboard.
+    // The host's own clock moves by itself.
+    if (!clock_.real_time() && !keyboard.KeyWaiting() && clock_.ticks() == last_call_ticks_ &&
+        WaitOutScriptTime())
+      AdvanceScript();
+    if (used_up_ticks_ && !backend_.has_keyboard()) CountTestAfterScript();
   }
   if (script_) script_->Count();
+  last_call_ticks_ = clock_.ticks();
 }
 
-// A key read with nothing waiting while the script waits for time: the
-// program sits idle until then, as at a real keyboard, so that a recording
-// holds the screen. True if it waited.
+void Session::CountTestAfterScript() {
+  const uint64_t since = clock_.ticks() - *used_up_ticks_;
+  if (since >= kMsAfterScript * clock_.ticks_per_ms() || ++tests_after_script_ == kTestsAfterScript)
+    ScriptEnded();
+}
+
+// A pending +Nms wait: the program sits idle until its end, as at a real
+// keyboard, so that a recording holds the screen; in real time a key the
+// user types ends the idling. True if one was pending.
 bool Session::WaitOutScriptTime() {
   if (!script_) return false;
   const auto end = script_->PendingTimeWaitEnd(clock_.ticks_per_ms());
   if (!end) return false;
   const uint64_t now = clock_.ticks();
   if (*end > now) {
-    if (clock_.real_time()) {
-      const uint64_t ms = (*end - now + clock_.ticks_per_ms() - 1) / clock_.ticks_per_ms();
-      WaitUntil(HostClock::now() + std::chrono::milliseconds(ms), false);
-    } else {
+    if (clock_.real_time())
+      WaitUntil(clock_.WhenTicks(*end), true);
+    else
       clock_.AdvanceTicks(*end - now);
-    }
   }
   return true;
 }
@@ -107,7 +124,7 @@ void Session::Delay(uint32_t ms) {
   recorder_.Sample(platform::TheMachine());
   HonourInterrupt();
   if (clock_.real_time())
-    WaitUntil(HostClock::now() + std::chrono::milliseconds(ms), false);
+    WaitUntil(clock_.Now() + std::chrono::milliseconds(ms), false);
   else
     clock_.AdvanceMs(ms);
 }

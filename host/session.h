@@ -18,7 +18,10 @@ namespace host {
 
 class Session : public platform::Host {
  public:
-  // A used-up script with no keyboard ends the run after this many tests.
+  // With no keyboard, a used-up script ends the run at a key read with an
+  // empty buffer, once the program has tested the keyboard for this long of
+  // its clock since, or at this many tests since, whichever comes first.
+  static constexpr uint64_t kMsAfterScript = 10000;
   static constexpr uint64_t kTestsAfterScript = 100000;
 
   Session(Backend& backend, ProgramClock& clock, FrameRecorder& recorder,
@@ -37,6 +40,8 @@ class Session : public platform::Host {
   [[noreturn]] void ScriptEnded();
   void AdvanceScript();
   bool WaitOutScriptTime();
+  // A key test after the script was used up: ends the run at its limits.
+  void CountTestAfterScript();
   // What the user typed into the BIOS buffer, then a pending interrupt
   // honoured: the session alone does both, after every backend call.
   void Deliver();
@@ -49,7 +54,9 @@ class Session : public platform::Host {
   ProgramClock& clock_;
   FrameRecorder& recorder_;
   std::optional<KeyScript> script_;
+  std::optional<uint64_t> used_up_ticks_;  // the clock when the script was used up
   uint64_t tests_after_script_ = 0;
+  uint64_t last_call_ticks_ = 0;  // the clock after the previous test or read
   std::vector<TypedKey> typed_;
 };
 

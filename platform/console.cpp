@@ -9,8 +9,12 @@
 namespace platform {
 namespace {
 
+uint16_t CellOffset(int row, int col) {
+  return static_cast<uint16_t>((row * kTextColumns + col) * 2);
+}
+
 uint8_t* TextCell(int row, int col) {
-  return TheMemory().Ptr(kTextSegment, static_cast<uint16_t>((row * kTextColumns + col) * 2));
+  return TheMemory().Ptr(kTextSegment, CellOffset(row, col));
 }
 
 }  // namespace
@@ -18,7 +22,7 @@ uint8_t* TextCell(int row, int col) {
 void Console::Init() {
   Machine& m = TheMachine();
   if (m.vga.graphics()) Int10h(0x0003);
-  attribute_ = TextCell(row_, col_)[1] & 0x7F;
+  attribute_ = m.memory.View(kTextSegment, CellOffset(row_, col_))[1] & 0x7F;
 }
 
 void Console::ClrScr() {

@@ -14,6 +14,7 @@ void Dac::SelectRead(uint8_t entry) {
 
 void Dac::WriteData(uint8_t value) {
   rgb_[write_entry_ * 3 + write_component_] = value & 0x3F;
+  ++writes_;
   if (++write_component_ == 3) {
     write_component_ = 0;
     ++write_entry_;  // wraps from 255 to 0 as the register does
@@ -31,10 +32,13 @@ uint8_t Dac::ReadData() {
 
 void Dac::LoadStandardPalette() {
   rgb_ = StandardVgaPalette();
+  ++writes_;
 }
 
 void Dac::Reset() {
+  const uint64_t writes = writes_;
   *this = Dac{};
+  writes_ = writes + 1;
 }
 
 }  // namespace platform

@@ -23,6 +23,9 @@ class Dac {
 
   // Entries 0 to 255, red, green and blue of each, 0 to 63.
   const std::array<uint8_t, 768>& components() const { return rgb_; }
+  // How many components have been written or loaded, for the host to tell
+  // whether the palette may have changed since it last looked.
+  uint64_t writes() const { return writes_; }
   void LoadStandardPalette();
   void Reset();
 
@@ -32,6 +35,7 @@ class Dac {
   uint8_t write_component_ = 0;
   uint8_t read_entry_ = 0;
   uint8_t read_component_ = 0;
+  uint64_t writes_ = 0;
 };
 
 // The palette a VGA BIOS loads when it sets mode 13h.

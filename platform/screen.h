@@ -27,6 +27,21 @@ struct Screen {
 };
 
 // The screen that `m` shows now.
-void SampleScreen(Machine& m, Screen& into);
+void SampleScreen(const Machine& m, Screen& into);
+
+// A mark of how much the program has written to each part of what a screen
+// can show: mode sets, graphics memory, DAC, text page (see memory.h).
+struct ScreenWrites {
+  uint64_t mode_sets = 0;
+  uint64_t graphics = 0;
+  uint64_t dac = 0;
+  uint64_t text = 0;
+};
+
+ScreenWrites CountScreenWrites(const Machine& m);
+// True when, since `before`, the program has set a mode or written to what
+// the current mode shows: in mode 13h the graphics memory or the DAC, in
+// text mode the text page. When false, the screen is as it was at `before`.
+bool WroteToScreen(const Machine& m, const ScreenWrites& before);
 
 }  // namespace platform

@@ -20,6 +20,7 @@ constexpr int kTextBytes = kTextColumns * kTextRows * 2;
 
 struct Vga {
   uint8_t mode = kMode3;
+  uint64_t mode_sets = 0;  // how often a mode was set, the same one included
 
   bool graphics() const { return mode == kMode13h; }
 };

@@ -24,6 +24,7 @@ void Int10h(uint16_t ax) {
   } else {
     return;
   }
+  ++m.vga.mode_sets;
   m.console.Home();
 }
 

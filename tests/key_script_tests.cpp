@@ -117,24 +117,68 @@ TEST(KeyScript, TheTitlesReadIsTheFirstOfTheWait) {
 
 TEST(KeyScript, MillisecondWaitsFollowTheClock) {
   HeadlessRun run("+100ms a");
+  platform::Delay(50);
   EXPECT_FALSE(KeyPressed());
-  platform::Delay(99);
+  platform::Delay(49);
   EXPECT_FALSE(KeyPressed());
   platform::Delay(1);
   EXPECT_TRUE(KeyPressed());
   EXPECT_EQ(run.clock.NowMs(), 100u);
 }
 
-TEST(KeyScript, ANewFrameAdvancesTheClockBeforeTheScriptGoesOn) {
-  // At 70 frames a second a frame is 14.28 ms: the first frame alone does
-  // not reach 20 ms, the second, sampled at the same test, does.
-  HeadlessRun run("+20ms a", 70);
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(KeyPressed());
-  EXPECT_EQ(run.recorder.frames(), 1);
-  platform::Mem(platform::kTextSegment, 0) = 'x';
-  EXPECT_TRUE(KeyPressed());
-  EXPECT_EQ(run.recorder.frames(), 2);
-  EXPECT_EQ(run.clock.NowMs(), 28u);
+TEST(KeyScript, EveryShownFrameAdvancesTheClockBeforeTheScriptGoesOn) {
+  // At 70 frames a second a refresh is 14.28 ms: the first frame alone does
+  // not reach 20 ms, the second, sampled at the next test, does. A screen
+  // written again unchanged is shown again and takes its refresh too.
+  for (bool same : {false, true}) {
+    SCOPED_TRACE(same ? "the same screen again" : "a new frame");
+    HeadlessRun run("+20ms a", 70);
+    EXPECT_FALSE(KeyPressed());
+    EXPECT_EQ(run.recorder.frames(), 1);
+    EXPECT_EQ(run.clock.NowMs(), 14u);
+    platform::Mem(platform::kTextSegment, 0) = same ? ' ' : 'x';
+    EXPECT_TRUE(KeyPressed());
+    EXPECT_EQ(run.recorder.frames(), same ? 1 : 2);
+    EXPECT_EQ(run.clock.NowMs(), 28u);
+  }
+}
+
+TEST(KeyScript, ATestWithTheClockStandingStillIdlesToTheTimedWaitsEnd) {
+  // A loop of tests that moves no clock (nothing shown, no timer wait, or
+  // no frame rate) would never reach a +Nms wait's end: the test at which
+  // the clock stands where the previous call left it idles to that end.
+  struct Case {
+    const char* what;
+    const char* script;
+    int fps;
+    void (*between)();  // what the program does between its tests
+    int tests_false;    // tests answered before the key is seen
+    uint64_t clock_ms;  // the clock when it is seen
+  };
+  const Case cases[] = {
+      // The first test shows the first frame; the second finds the clock still.
+      {"nothing drawn", "+500ms a", 70, [] {}, 1, 500},
+      {"nothing drawn, no frame rate", "+500ms a", 0, [] {}, 0, 500},
+      {"drawn at no frame rate", "+500ms a", 0,
+       [] { platform::Mem(platform::kTextSegment, 0) = 'x'; }, 0, 500},
+      // A timer wait moves the clock: no idling, the waits add up.
+      {"timer waits", "+100ms a", 0, [] { platform::Delay(30); }, 3, 120},
+      // A count wait is not idled through; the time wait after it is.
+      {"count, then time", "+3 +500ms a", 0, [] {}, 3, 500},
+      // Idling ends one wait: the next test idles through the next.
+      {"two time waits", "+100ms +200ms a", 0, [] {}, 1, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessRun run(c.script, c.fps);
+    int tests = 0;
+    for (; tests < 1000; ++tests) {
+      c.between();
+      if (KeyPressed()) break;
+    }
+    EXPECT_EQ(tests, c.tests_false);
+    EXPECT_EQ(run.clock.NowMs(), c.clock_ms);
+  }
 }
 
 TEST(KeyScript, AReadWithAnEmptyBufferEndsThePendingWait) {
@@ -169,27 +213,43 @@ TEST(KeyScript, AUsedUpScriptEndsTheRunWith124) {
     EXPECT_EQ(ExitCode([] { ReadKey(); }), 124);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "keyboard script ended\n");
   }
-  // Or at the 100000th test after the last item, which that test does not
-  // answer; a key still waiting does not matter.
+  // Or once the program has tested the keyboard for 10000 ms of its clock
+  // since the last item, or at its 100000th test since, whichever comes
+  // first; that test is not answered, and a key still waiting does not
+  // matter.
   struct Case {
     const char* script;
-    int tests_before_used_up;
+    uint32_t delay_ms;  // the program's timer wait before each test
+    uint64_t tests_answered;
+    uint64_t clock_ms;  // when the run ends
   };
-  for (const Case& c : {Case{"a", 0}, Case{"+10 a", 10}}) {
-    SCOPED_TRACE(c.script);
+  const uint64_t limit = host::Session::kTestsAfterScript;
+  const Case cases[] = {
+      {"a", 0, limit - 1, 0},
+      {"+10 a", 0, 10 + limit - 1, 0},
+      // Tests every 7 ms: the 1429th is the first at 10 s or more.
+      {"a", 7, 1428, 10003},
+      // The second test (14 ms) types the key: 10 s later is 10014 ms.
+      {"+10ms a", 7, 1430, 10017},
+      // The 10th test types the key at 1000 ms; the 110th is at 11000 ms.
+      {"+1000ms a", 100, 109, 11000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.script) + ", delay " + std::to_string(c.delay_ms));
     HeadlessRun run(c.script);
-    const uint64_t limit = host::Session::kTestsAfterScript;
     testing::internal::CaptureStderr();
     uint64_t tests = 0;
     const auto code = ExitCode([&] {
       while (true) {
+        if (c.delay_ms) platform::Delay(static_cast<uint16_t>(c.delay_ms));
         KeyPressed();
         ++tests;
       }
     });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "keyboard script ended\n");
     EXPECT_EQ(code, 124);
-    EXPECT_EQ(tests, c.tests_before_used_up + limit - 1);
+    EXPECT_EQ(tests, c.tests_answered);
+    EXPECT_EQ(run.clock.NowMs(), c.clock_ms);
   }
 }
 
