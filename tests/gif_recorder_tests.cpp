@@ -301,6 +301,8 @@ const RunCase kRuns[] = {
     {"stretch3", "qwork/vornix1.pcx", {"--keys", "enter +70 space +80 space"}},
     {"stretch1", "zips/gen3.pcx", {"--fps", "25", "--keys", "enter enter enter enter enter"}},
     {"stretch2", "windows/s_dragon.pcx", {"--fps", "0", "--keys", "enter +20 space"}},
+    // The second step-6 screen is shown again: that image lasts two refreshes.
+    {"stretch2", "windows/s_dragon.pcx", {"--keys", "enter +30 space"}},
 };
 
 TEST(GifRecorder, RecordingShowsTheCapturedFramesForTheirDurations) {

@@ -69,6 +69,28 @@ TEST_F(Stretch2, EveryFrameIsTheTextureSampledAtItsStep) {
   EXPECT_EQ(std::count(first.pixels.begin(), first.pixels.end(), 0), 64000);
 }
 
+TEST_F(Stretch2, EveryShownScreenTakesARefresh) {
+  // Each pass shows its screen for one refresh of 1000/70 ms; the second
+  // step-6 screen is the same as the first, not recorded again, so the
+  // step-5 frame after it comes two refreshes later.
+  const RunResult run = Run("enter +30 space");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<int> steps = DrawnSteps(30);
+  size_t row = 1;  // after the title, shown for the first refresh
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (i > 0 && steps[i] == steps[i - 1]) continue;
+    SCOPED_TRACE("step " + std::to_string(steps[i]) + ", pass " + std::to_string(i + 1));
+    ASSERT_LT(row, run.frames.size());
+    EXPECT_EQ(run.frames[row].clock_ms, (i + 1) * 1000 / 70);
+    ++row;
+  }
+  EXPECT_EQ(row, run.frames.size());
+  ASSERT_EQ(steps[6], 6);
+  ASSERT_EQ(steps[7], 6);
+  EXPECT_EQ(run.frames[7].clock_ms, 100u);  // step 6, the 7th pass
+  EXPECT_EQ(run.frames[8].clock_ms, 128u);  // step 5, the 9th
+}
+
 TEST_F(Stretch2, AKeyWaitingAtTheLoopShowsOnlyTheFirstFrame) {
   for (const char* keys : {"enter space", "f1"}) {
     SCOPED_TRACE(keys);
