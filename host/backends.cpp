@@ -14,7 +14,7 @@
 namespace host {
 namespace {
 
-bool Always(const HostOptions&) {
+[[maybe_unused]] bool Always(const HostOptions&) {
   return true;
 }
 bool WithScript(const HostOptions& options) {

@@ -65,8 +65,8 @@ TEST(PcxDecoders, AgreeOnAConvertedPicture) {
     for (int x = 0; x < 400; ++x) {
       uint8_t* p = &rgba[(y * 400 + x) * 4];
       const bool block = x > 150 && x < 250 && y > 100 && y < 200;
-      p[0] = block ? 250 : static_cast<uint8_t>(x * 255 / 399);
-      p[1] = block ? 40 : static_cast<uint8_t>(y * 255 / 299);
+      p[0] = static_cast<uint8_t>(block ? 250 : x * 255 / 399);
+      p[1] = static_cast<uint8_t>(block ? 40 : y * 255 / 299);
       p[2] = static_cast<uint8_t>((x + y) / 3);
       p[3] = 255;
     }
