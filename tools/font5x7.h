@@ -1,5 +1,5 @@
-// A 5x7 bitmap font for labels on the generated pictures: digits, capitals (small
-// letters are drawn as capitals, except x) and some punctuation.
+// The labels' font on the generated pictures: the 5x7 ASCII font of the
+// host's built-in console font, small letters drawn as capitals except x.
 #pragma once
 
 #include <array>
@@ -11,7 +11,7 @@ inline constexpr int kGlyphWidth = 5;
 inline constexpr int kGlyphHeight = 7;
 inline constexpr int kGlyphAdvance = 6;
 
-// Seven rows, bit 4 the leftmost pixel. Unknown characters are drawn as a box.
+// Seven rows, bit 4 the leftmost pixel. Characters outside ASCII are drawn as a box.
 const std::array<uint8_t, kGlyphHeight>& Glyph(char c);
 
 }  // namespace pcxkit
