@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/data_dir.h"
 #include "tools/convert.h"
 #include "tools/file_io.h"
 #include "tools/image_loader.h"
@@ -20,13 +21,14 @@
 #include "tools/pcx_info.h"
 #include "tools/pictures.h"
 
-#ifndef PCXTOOL_DEFAULT_DRIVE
-#define PCXTOOL_DEFAULT_DRIVE "dosroot/C"
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
+
+// Drive C: of the programs beside this one (share/scaler-demos/C).
+fs::path DefaultDrive() {
+  return host::DataDir() / "C";
+}
 using pcxkit::Error;
 using pcxkit::Quote;
 
@@ -56,7 +58,7 @@ Makes 320x200 256-colour PCX pictures for the demos stretch1, stretch2, stretch3
               stretch3  C:\qwork\vornix1.pcx
             creating the folder if needed. Drive C: is the folder DIR, by default
             )"
-      << PCXTOOL_DEFAULT_DRIVE << R"(
+      << DefaultDrive().string() << R"(
   info      describes a PCX file: its header, whether it is a well-formed 320x200
             256-colour picture, and what the demos will show of it.
 
@@ -190,7 +192,7 @@ int Run(const Args& args) {
   if (!slot)
     throw UsageError("unknown program " + Quote(args.positional[1]) +
                      " (stretch1, stretch2 or stretch3)");
-  const fs::path drive = args.drive ? fs::path(*args.drive) : fs::path(PCXTOOL_DEFAULT_DRIVE);
+  const fs::path drive = args.drive ? fs::path(*args.drive) : DefaultDrive();
   const pcxkit::Converted result = ConvertFile(input, args.convert);
   const fs::path output = pcxkit::PrepareInstallPath(drive, *slot);
   RefuseToOverwrite(input, output);
