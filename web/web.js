@@ -54,6 +54,26 @@
   let picture = null;  // the last ImageData shown
   let pictureFrame = 0;
   let presentPending = false;
+  let layout = null;  // where present() put the picture
+
+  // The text cursor, which the page blinks: on for 16 VGA frames, then off
+  // for 16, in rows 14 and 15 of its 9x16 cell.
+  const kBlinkMs = 16000 / 70;
+  const kCell = {width: 9, height: 16, cursorRow: 14, cursorRows: 2};
+  const blinkStart = performance.now();
+  let cursor = null;  // {row, column, rgb} in text mode
+  let blinkTimer = 0;
+
+  const cursorOn = () => Math.floor((performance.now() - blinkStart) / kBlinkMs) % 2 === 0;
+
+  // The picture with the cursor, at 1:1, onto the source canvas.
+  function drawSource(x, y, width, height) {
+    sourceCtx.putImageData(picture, 0, 0, x, y, width, height);
+    if (!cursor || !cursorOn()) return;
+    sourceCtx.fillStyle = '#' + cursor.rgb.toString(16).padStart(6, '0');
+    sourceCtx.fillRect(cursor.column * kCell.width, cursor.row * kCell.height + kCell.cursorRow,
+                       kCell.width, kCell.cursorRows);
+  }
 
   // The picture 4:3, letterboxed: enlarged by whole factors with
   // nearest-neighbour (so that every pixel stays sharp), then brought to
@@ -82,7 +102,7 @@
       source.width = picture.width;
       source.height = picture.height;
     }
-    sourceCtx.putImageData(picture, 0, 0);
+    drawSource(0, 0, picture.width, picture.height);
     if (prescaled.width !== picture.width * fx || prescaled.height !== picture.height * fy) {
       prescaled.width = picture.width * fx;
       prescaled.height = picture.height * fy;
@@ -94,9 +114,37 @@
     ctx.imageSmoothingEnabled = true;
     ctx.imageSmoothingQuality = 'low';
     ctx.drawImage(prescaled, x, y, boxWidth, boxHeight);
+    layout = {x, y, fx, fy, kx: boxWidth / prescaled.width, ky: boxHeight / prescaled.height};
     page.stats.presented++;
     if (pictureFrame === 1 && page.stats.titleShownAt === null)
       page.stats.titleShownAt = performance.now();
+    scheduleBlink();
+  }
+
+  function scheduleBlink() {
+    clearTimeout(blinkTimer);
+    if (!cursor || testMode || page.state !== 'running') return;
+    const t = performance.now() - blinkStart;
+    blinkTimer = setTimeout(blink, (Math.floor(t / kBlinkMs) + 1) * kBlinkMs - t + 1);
+  }
+
+  // The cursor's cell alone through the same two steps, with a margin for
+  // the smoothing: a blink costs next to nothing.
+  function blink() {
+    if (!cursor || !layout) return;
+    const {x, y, fx, fy, kx, ky} = layout;
+    const margin = 2;
+    const sx = Math.max(0, cursor.column * kCell.width - margin);
+    const sy = Math.max(0, cursor.row * kCell.height - margin);
+    const sw = Math.min(picture.width, (cursor.column + 1) * kCell.width + margin) - sx;
+    const sh = Math.min(picture.height, (cursor.row + 1) * kCell.height + margin) - sy;
+    drawSource(sx, sy, sw, sh);
+    prescaledCtx.drawImage(source, sx, sy, sw, sh, sx * fx, sy * fy, sw * fx, sh * fy);
+    const left = Math.floor(x + sx * fx * kx), top = Math.floor(y + sy * fy * ky);
+    const right = Math.ceil(x + (sx + sw) * fx * kx), bottom = Math.ceil(y + (sy + sh) * fy * ky);
+    ctx.drawImage(prescaled, (left - x) / kx, (top - y) / ky, (right - left) / kx,
+                  (bottom - top) / ky, left, top, right - left, bottom - top);
+    scheduleBlink();
   }
 
   function schedulePresent() {
@@ -302,10 +350,11 @@
       testMode,
       stopRequested: false,
       wake: null,
-      show(rgba, width, height, number, clockMs, text) {
+      show(rgba, width, height, textCursor, number, clockMs, text) {
         if (!picture || picture.width !== width || picture.height !== height)
           picture = new ImageData(width, height);
         picture.data.set(rgba);
+        cursor = textCursor;
         if (number > 0) {
           pictureFrame = number;
           page.stats.newFrames++;
@@ -401,6 +450,7 @@
       setStatus(`the program stopped: ${e && e.message ? e.message : e}`, true);
     }
     runAgain.disabled = false;
+    clearTimeout(blinkTimer);
     current = null;
     finish(code);
   }

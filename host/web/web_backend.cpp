@@ -11,6 +11,7 @@
 #include "host/interrupt.h"
 #include "host/keys/host_keys.h"
 #include "host/text/console_font.h"
+#include "host/text/text_screen.h"
 #include "host/view/screen_picture.h"
 #include "platform/screen.h"
 #include "platform/vga.h"
@@ -21,13 +22,16 @@ namespace {
 // clang-format off
 EM_JS(int, WebTestMode, (), { return Module.web.testMode ? 1 : 0; });
 
-// Shows `rgba` (width x height, 4 bytes a pixel). For the tests' record, a
-// new frame also carries its number, its clock and, in text mode, the
-// screen's rows as a capture writes them.
-EM_JS(void, WebShow, (const uint8_t* rgba, int width, int height, int number, double clock_ms,
-                      const char* text, int text_length), {
-  Module.web.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, number,
-                  clock_ms, text ? HEAPU8.slice(text, text + text_length) : null);
+// Shows `rgba` (width x height, 4 bytes a pixel). In text mode the page
+// blinks the cursor itself: rows 14 and 15 of the cell at `cursor` (row <<
+// 8 | column, -1 for none) in `cursor_rgb`. For the tests' record, a new
+// frame also carries its number, its clock and, in text mode, the screen's
+// rows as a capture writes them.
+EM_JS(void, WebShow, (const uint8_t* rgba, int width, int height, int cursor, int cursor_rgb,
+                      int number, double clock_ms, const char* text, int text_length), {
+  Module.web.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                  cursor < 0 ? null : {row: cursor >> 8, column: cursor & 255, rgb: cursor_rgb},
+                  number, clock_ms, text ? HEAPU8.slice(text, text + text_length) : null);
 });
 
 // The next key press the page has seen: its KeyboardEvent.code into `code`
@@ -56,8 +60,6 @@ EM_ASYNC_JS(void, WebSleep, (double ms, int wake_on_key), {
 });
 // clang-format on
 
-// The text cursor is on for 16 VGA frames, then off for 16.
-constexpr HostClock::duration kBlinkPhase = std::chrono::microseconds(16 * 1000000 / 70);
 // The longest single wait, so that a stop request is noticed promptly.
 constexpr HostClock::duration kLongestWait = std::chrono::milliseconds(50);
 // The longest stretch without giving the browser a turn, when nothing paces.
@@ -104,8 +106,7 @@ class WebBackend final : public Backend {
         refresh_(options.fps > 0 ? std::chrono::duration_cast<HostClock::duration>(
                                        std::chrono::duration<double>(1.0 / options.fps))
                                  : HostClock::duration::zero()),
-        start_(HostClock::now()),
-        last_turn_(start_) {
+        last_turn_(HostClock::now()) {
     Draw(nullptr);
   }
 
@@ -125,7 +126,6 @@ class WebBackend final : public Backend {
   void Poll(std::vector<TypedKey>& typed) override {
     TakeKeys(typed);
     if (test_ || refresh_ == HostClock::duration::zero()) GiveTurn();
-    Blink();
   }
 
   void Wait(HostTime until, std::vector<TypedKey>& typed) override {
@@ -133,12 +133,9 @@ class WebBackend final : public Backend {
     if (!typed.empty() || InterruptRequested()) return;
     const HostTime now = HostClock::now();
     if (now >= until) return;
-    HostClock::duration wait = std::min(until - now, kLongestWait);
-    if (!shown_->graphics()) wait = std::min(wait, kBlinkPhase - (now - start_) % kBlinkPhase);
-    WebSleep(Milliseconds(wait), 1);
+    WebSleep(Milliseconds(std::min(until - now, kLongestWait)), 1);
     last_turn_ = HostClock::now();
     TakeKeys(typed);
-    Blink();
   }
 
   void ConsoleLine(std::string_view line) override {
@@ -198,15 +195,8 @@ class WebBackend final : public Backend {
     }
   }
 
-  bool CursorOn() const { return test_ || (HostClock::now() - start_) / kBlinkPhase % 2 == 0; }
-
-  void Blink() {
-    if (!shown_->graphics() && CursorOn() != cursor_on_) Draw(nullptr);
-  }
-
   void Draw(const Frame* frame) {
-    cursor_on_ = CursorOn();
-    DrawPicture(*shown_, cursor_on_, picture_);
+    DrawPicture(*shown_, false, picture_);
     rgba_.resize(picture_.pixels.size() * 4);
     uint8_t* out = rgba_.data();
     for (uint32_t argb : picture_.pixels) {
@@ -215,22 +205,30 @@ class WebBackend final : public Backend {
       *out++ = static_cast<uint8_t>(argb);
       *out++ = 0xFF;
     }
+    int cursor = -1, cursor_rgb = 0;
+    const int row = shown_->cursor_row, col = shown_->cursor_col;
+    if (!shown_->graphics() && row >= 0 && row < platform::kTextRows && col >= 0 &&
+        col < platform::kTextColumns) {
+      const uint8_t attribute =
+          shown_->text[static_cast<size_t>(2 * (row * platform::kTextColumns + col) + 1)];
+      const uint8_t* rgb = &TextPalette()[static_cast<size_t>(3 * (attribute & 0x0F))];
+      cursor = row << 8 | col;
+      cursor_rgb = rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+    }
     std::string text;
     if (frame && !shown_->graphics()) text = TextRows(*shown_);
-    WebShow(rgba_.data(), picture_.size.width, picture_.size.height, frame ? frame->number : 0,
-            frame ? static_cast<double>(frame->clock_ms) : 0.0,
+    WebShow(rgba_.data(), picture_.size.width, picture_.size.height, cursor, cursor_rgb,
+            frame ? frame->number : 0, frame ? static_cast<double>(frame->clock_ms) : 0.0,
             text.empty() ? nullptr : text.data(), static_cast<int>(text.size()));
   }
 
   bool test_;
   HostClock::duration refresh_;
-  HostTime start_;
   HostTime last_shown_{};
   HostTime last_turn_;
   std::unique_ptr<platform::Screen> shown_ = std::make_unique<platform::Screen>();
   Picture picture_;
   std::vector<uint8_t> rgba_;
-  bool cursor_on_ = false;
 };
 
 }  // namespace

@@ -49,7 +49,7 @@ async function browserFigures() {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
-  const pid = browser.process().pid;
+  const pid = process.pid;  // chromium runs as this process's child
   const figures = {};
   const titles = [];
   for (let k = 0; k < 5; k++) {
