@@ -89,19 +89,18 @@ async function browserFigures() {
   return figures;
 }
 
-// The native window: stretch2 with a script of `tests` keyboard tests (one
-// frame each) after Enter; frames per second and processor time of the run.
-function nativeRun(args, {killAfterMs} = {}) {
+// The native window: stretch2 under /usr/bin/time with a script of N
+// keyboard tests (one frame each) after Enter; two lengths, so that the
+// start and the title drop out of the difference.
+function nativeRun(args) {
   return new Promise((resolve) => {
-    const start = process.hrtime.bigint();
-    const child = spawn(path.join(process.env.SCALER_BIN_DIR, 'stretch2'), args, {stdio: 'ignore'});
-    let peak = 0;
-    const watch = setInterval(() => { peak = Math.max(peak, cpuMs(child.pid)); }, 50);
-    if (killAfterMs) setTimeout(() => child.kill('SIGTERM'), killAfterMs);
-    child.on('exit', (code) => {
-      clearInterval(watch);
-      const usage = process.resourceUsage();
-      resolve({code, ms: Number(process.hrtime.bigint() - start) / 1e6, cpuMs: peak, usage});
+    const child = spawn('/usr/bin/time', ['-f', '%e %U %S', path.join(process.env.SCALER_BIN_DIR, 'stretch2'), ...args],
+                        {stdio: ['ignore', 'ignore', 'pipe']});
+    let err = '';
+    child.stderr.on('data', (d) => { err += d; });
+    child.on('exit', () => {
+      const [wall, user, system] = err.trim().split('\n').at(-1).split(' ').map(Number);
+      resolve({wallMs: wall * 1000, cpuMs: (user + system) * 1000});
     });
   });
 }
@@ -109,12 +108,22 @@ function nativeRun(args, {killAfterMs} = {}) {
 async function nativeFigures() {
   if (!process.env.DISPLAY) return 'no DISPLAY';
   const figures = {};
-  for (const [fps, tests] of [['70', 700], ['0', 20000]]) {
-    const run = await nativeRun(['--video', 'window', '--fps', fps, '--keys', `enter +${tests} space`]);
-    figures[`fps${fps}`] = {framesPerSecond: tests / (run.ms / 1000), cpuPercentUpTo: run.cpuMs / run.ms * 100, ms: run.ms};
+  for (const [fps, short, long] of [['70', 140, 490], ['0', 2000, 7000]]) {
+    const a = await nativeRun(['--video', 'window', '--fps', fps, '--keys', `enter +${short} space`]);
+    const b = await nativeRun(['--video', 'window', '--fps', fps, '--keys', `enter +${long} space`]);
+    figures[`fps${fps}`] = {
+      framesPerSecond: (long - short) / ((b.wallMs - a.wallMs) / 1000),
+      cpuPercent: ((b.cpuMs - a.cpuMs) / (b.wallMs - a.wallMs)) * 100,
+    };
   }
-  const idle = await nativeRun(['--video', 'window'], {killAfterMs: kSeconds * 1000 + 500});
-  figures.titleIdleCpuPercentUpTo = idle.cpuMs / idle.ms * 100;
+  // The title waiting for a key: the processor time of its last seconds.
+  const idle = spawn(path.join(process.env.SCALER_BIN_DIR, 'stretch2'), ['--video', 'window'],
+                     {stdio: 'ignore'});
+  await sleep(1000);
+  const cpu = cpuMs(idle.pid);
+  await sleep(kSeconds * 1000);
+  figures.titleIdleCpuPercent = (cpuMs(idle.pid) - cpu) / (kSeconds * 10);
+  idle.kill('SIGTERM');
   return figures;
 }
 
