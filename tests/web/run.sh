@@ -19,6 +19,9 @@ for program in stretch1 stretch2 stretch3; do
   [ -x "$bin/$program" ] || { echo "$0: no $bin/$program: build the native programs" >&2; exit 1; }
 done
 cd "$here"
-[ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund
+if [ ! -d node_modules/playwright-core ]; then
+  command -v npm >/dev/null || { echo "$0: npm is needed for playwright-core (apt-get install npm)" >&2; exit 1; }
+  npm ci --no-audit --no-fund
+fi
 SCALER_WEB_SITE=$site SCALER_BIN_DIR=$bin SCALER_CHROMIUM=$chromium \
   timeout -k 10 600 node --test --test-concurrency=1 page.test.mjs
