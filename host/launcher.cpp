@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 
 #ifdef SCALER_HAVE_RECORDERS
+#include "host/output/output_file.h"
 #include "host/record/capture.h"
 #include "host/record/gif_recorder.h"
 #endif
@@ -80,8 +81,24 @@ int RunHosted(int argc, const char* const* argv, const char* name, const platfor
   std::vector<std::unique_ptr<FrameSink>> sinks;
   try {
 #ifdef SCALER_HAVE_RECORDERS
-    if (options.capture_dir) sinks.push_back(std::make_unique<CaptureSink>(*options.capture_dir));
-    if (options.record_gif) sinks.push_back(OpenGifRecorder(*options.record_gif));
+    // Every output is checked or opened before any is touched: the capture
+    // folder is checked first (nothing changes), the recording opened (a
+    // temporary made), and only then the earlier capture removed.
+    std::unique_ptr<CaptureSink> capture;
+    if (options.capture_dir) capture = std::make_unique<CaptureSink>(*options.capture_dir);
+    if (options.record_gif) {
+      int stale = 0;
+      sinks.push_back(OpenGifRecorder(*options.record_gif, -1, &stale));
+      if (stale > 0)
+        std::fprintf(stderr, "%s: removed %d temporary file%s of an interrupted recording of %s\n",
+                     name, stale, stale == 1 ? "" : "s", QuotePath(*options.record_gif).c_str());
+    }
+    if (capture) {
+      if (const int removed = capture->Start())
+        std::fprintf(stderr, "%s: removed %d file%s of an earlier capture in %s\n", name, removed,
+                     removed == 1 ? "" : "s", QuotePath(*options.capture_dir).c_str());
+      sinks.insert(sinks.begin(), std::move(capture));
+    }
 #else
     if (options.capture_dir || options.record_gif)
       throw HostError("--capture and --record are not part of this build");

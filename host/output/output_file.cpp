@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,11 +195,15 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Write(const void* data, std::size_t size) {
   if (!fd_) throw OutputError(destination_, EBADF);
+  WriteAll(fd_.get(), data, size, destination_);
+}
+
+void WriteAll(int fd, const void* data, std::size_t size, const fs::path& shown) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   while (size > 0) {
-    const ssize_t n = ::write(fd_.get(), bytes, size);
+    const ssize_t n = ::write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw OutputError(destination_, errno);
+    if (n < 0) throw OutputError(shown, errno);
     bytes += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -277,6 +282,45 @@ UniqueFd CreateInFolder(int folder_fd, const std::string& name, const fs::path& 
                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
   if (!fd) throw OutputError(shown, errno);
   return fd;
+}
+
+UniqueFd CreateTemporaryInFolder(int folder_fd, const std::string& prefix, std::string& name,
+                                 const fs::path& shown) {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint8_t random[kRandomChars];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      if (errno == EINTR) continue;
+      throw OutputError(shown, errno);
+    }
+    std::string candidate = prefix;
+    for (uint8_t r : random) candidate += kChars[r % (sizeof kChars - 1)];
+    UniqueFd fd(::openat(folder_fd, candidate.c_str(),
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (fd) {
+      name = std::move(candidate);
+      return fd;
+    }
+    if (errno != EEXIST) throw OutputError(shown, errno);
+  }
+  throw OutputError(shown, EEXIST);
+}
+
+bool PublishInFolder(int folder_fd, const std::string& temporary, const std::string& name,
+                     const fs::path& shown) {
+  if (::fchmodat(folder_fd, temporary.c_str(), CreationMode(), 0) != 0)
+    throw OutputError(shown, errno);
+  if (::renameat2(folder_fd, temporary.c_str(), folder_fd, name.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) throw OutputError(shown, errno);
+  // No RENAME_NOREPLACE here: a hard link also fails rather than replace.
+  if (::linkat(folder_fd, temporary.c_str(), folder_fd, name.c_str(), 0) != 0) {
+    if (errno == EEXIST) return false;
+    throw OutputError(shown, errno);
+  }
+  ::unlinkat(folder_fd, temporary.c_str(), 0);
+  return true;
 }
 
 }  // namespace host

@@ -138,6 +138,10 @@ std::string TemporaryPrefix(const std::string& destination_name);
 // Returns how many it removed; never throws.
 int RemoveStaleTemporaries(const std::filesystem::path& destination);
 
+// Writes all of it to `fd` (partial writes and EINTR retried); throws
+// OutputError naming `shown`.
+void WriteAll(int fd, const void* data, std::size_t size, const std::filesystem::path& shown);
+
 // Opens a folder to create files in with CreateInFolder; throws OutputError.
 UniqueFd OpenFolder(const std::filesystem::path& folder);
 
@@ -146,5 +150,20 @@ UniqueFd OpenFolder(const std::filesystem::path& folder);
 // O_CREAT | O_EXCL | O_NOFOLLOW. `shown` is the path named in errors.
 UniqueFd CreateInFolder(int folder_fd, const std::string& name, const std::filesystem::path& shown,
                         mode_t mode = 0666);
+
+// Creates a new private file (mode 0600) named `prefix` and six random
+// characters in the folder open as folder_fd, as mkstemp does but relative
+// to the folder: O_EXCL | O_NOFOLLOW. Sets `name` to its name.
+UniqueFd CreateTemporaryInFolder(int folder_fd, const std::string& prefix, std::string& name,
+                                 const std::filesystem::path& shown);
+
+// Gives the file `temporary` of the folder open as folder_fd the name `name`,
+// unless an entry (of any kind, a symlink included) already has it: renameat2
+// with RENAME_NOREPLACE, or where the file system has no such rename, a hard
+// link and the temporary's removal. Returns false when the name is taken;
+// throws OutputError on any other failure. Sets the mode a new file gets
+// (0666 less the umask) first.
+bool PublishInFolder(int folder_fd, const std::string& temporary, const std::string& name,
+                     const std::filesystem::path& shown);
 
 }  // namespace host

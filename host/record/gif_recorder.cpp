@@ -13,21 +13,30 @@
 //
 // Each image is only the rectangle that changed since the previous one,
 // drawn over it (no disposal), with its own colour table.
-#include <fcntl.h>
+//
+// Only the screen a slot shows is converted. Slots are converted, compared
+// and LZW-encoded on worker threads, each image its own LZW stream, and
+// written in order by the program's thread once the next image's start
+// gives their delay. The file is written as OutputFile writes: a device or
+// FIFO directly, a regular file under a temporary name renamed at the end.
+#include "host/record/gif_recorder.h"
+
 #include <gif_lib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <atomic>
 #include <cstring>
+#include <deque>
+#include <new>
 #include <string>
-#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "host/host_error.h"
-#include "host/record/gif_recorder.h"
+#include "host/output/output_file.h"
+#include "host/record/gif_lzw.h"
+#include "host/record/workers.h"
 #include "host/text/text_screen.h"
 
 namespace host {
@@ -58,7 +67,7 @@ void ToPicture(const platform::Screen& screen, Picture& out, std::vector<uint8_t
       for (int x = 0; x < platform::kScreenWidth; ++x) row[2 * x] = row[2 * x + 1] = from[x];
       std::memcpy(row + kGifWidth, row, kGifWidth);
     }
-    for (size_t i = 0; i < out.rgb.size(); ++i) out.rgb[i] = Expand6to8(screen.dac[i]);
+    out.rgb = Palette8(screen);
     out.colors = 256;
     return;
   }
@@ -104,183 +113,269 @@ Rect ChangedRect(const Picture& before, const Picture& after) {
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
+// A giflib writer whose bytes go to memory: the file's header, extensions
+// and trailer. Images are made by EncodeImage.
+class GifMemory {
+ public:
+  GifMemory() {
+    int error = 0;
+    gif_ = EGifOpen(this, &GifMemory::Out, &error);
+    if (!gif_) throw HostError(std::string("cannot make a GIF: ") + Reason(error));
+    EGifSetGifVersion(gif_, true);
+    if (EGifPutScreenDesc(gif_, kGifWidth, kGifHeight, 8, 0, nullptr) == GIF_ERROR) Fail();
+  }
+  ~GifMemory() {
+    int error = 0;
+    EGifCloseFile(gif_, &error);
+  }
+  GifMemory(const GifMemory&) = delete;
+  GifMemory& operator=(const GifMemory&) = delete;
+
+  GifFileType* gif() { return gif_; }
+  // The bytes written since the last call.
+  std::vector<uint8_t> Take() { return std::exchange(bytes_, {}); }
+  [[noreturn]] void Fail() {
+    throw HostError(std::string("cannot make a GIF: ") + Reason(gif_->Error));
+  }
+
+  static const char* Reason(int error) {
+    const char* why = GifErrorString(error);
+    return why ? why : "failed";
+  }
+
+ private:
+  static int Out(GifFileType* gif, const GifByteType* data, int size) {
+    auto* self = static_cast<GifMemory*>(gif->UserData);
+    self->bytes_.insert(self->bytes_.end(), data, data + size);
+    return size;
+  }
+
+  GifFileType* gif_ = nullptr;
+  std::vector<uint8_t> bytes_;
+};
+
+// The image descriptor, colour table and LZW data of `rect` of `picture`.
+std::vector<uint8_t> EncodeImage(GifLzw& lzw, const Picture& picture, const Rect& rect) {
+  const int bits = picture.colors == 256 ? 8 : 4;
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(rect.width * rect.height) / 2 + 1024);
+  out.push_back(0x2C);
+  for (int v : {rect.left, rect.top, rect.width, rect.height}) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  out.push_back(static_cast<uint8_t>(0x80 | (bits - 1)));  // a colour table of its own
+  out.insert(out.end(), picture.rgb.begin(), picture.rgb.begin() + 3 * (1 << bits));
+  const size_t first = static_cast<size_t>(rect.top * kGifWidth + rect.left);
+  lzw.Encode(std::span<const uint8_t>(picture.indices).subspan(first), rect.width, rect.height,
+             kGifWidth, bits, out);
+  return out;
+}
+
+// A time slot's screen, from the program's thread to a worker and back.
+struct Slot {
+  uint64_t start_ms = 0;
+  std::shared_ptr<const platform::Screen> screen;
+  std::shared_ptr<const platform::Screen> previous;  // the slot before, if any
+  // Set by the worker; read once `done`.
+  std::atomic<bool> done{false};
+  bool same_look = false;      // shows the same colours as the slot before
+  std::vector<uint8_t> image;  // what changed since the slot before
+  std::vector<uint8_t> dot;    // its top left pixel: an image that changes nothing
+};
+
+// A worker's scratch space.
+struct Scratch {
+  GifLzw lzw;
+  Picture before, after;
+  std::vector<uint8_t> text;
+};
+
+void EncodeSlot(Slot& slot, Scratch& scratch) {
+  ToPicture(*slot.screen, scratch.after, scratch.text);
+  Rect rect{0, 0, kGifWidth, kGifHeight};
+  if (slot.previous) {
+    ToPicture(*slot.previous, scratch.before, scratch.text);
+    // Equal colours everywhere is an equivalence, so comparing with the
+    // slot before (itself perhaps the same as the one on show) finds both
+    // whether the slot only prolongs the picture on show and what changed
+    // since the last image written.
+    rect = ChangedRect(scratch.before, scratch.after);
+    slot.same_look = rect.empty();
+  }
+  if (!slot.same_look) {
+    slot.image = EncodeImage(scratch.lzw, scratch.after, rect);
+    slot.dot = EncodeImage(scratch.lzw, scratch.after, Rect{0, 0, 1, 1});
+  }
+}
+
 class GifRecorder : public FrameSink {
  public:
-  explicit GifRecorder(fs::path path) : path_(std::move(path)) { Open(); }
-  ~GifRecorder() override { Discard(); }
+  GifRecorder(const fs::path& path, int threads);
+  ~GifRecorder() override = default;
 
   void OnFrame(const Frame& frame) override;
   void Finish(uint64_t end_ms) override;
+  int stale_removed() const { return out_.stale_removed(); }
 
  private:
-  void Open();
-  void Discard();
-  [[noreturn]] void Fail(int error);
-  void PromotePending();
-  void WriteShown(uint64_t end_ms);
-  void WriteImage(const Picture& picture, const Rect& rect, uint64_t delay_cs);
+  void Submit();
+  // Writes the finished slots at the front; `all` waits for every slot.
+  void Collect(bool all);
+  void WriteHeld(uint64_t end_ms);
+  void Put(const std::vector<uint8_t>& bytes);
+  void Flush();
 
-  fs::path path_;
-  fs::path temp_;
-  GifFileType* gif_ = nullptr;
+  OutputFile out_;
+  std::vector<uint8_t> buffer_;  // bytes not yet written to out_
+  GifMemory header_;             // the file's header, extensions and trailer
 
   // The time slot being filled: its start and the latest screen in it.
   bool has_pending_ = false;
   uint64_t pending_start_ = 0;
-  Picture pending_;
-  // The picture on show since `shown_start_`, written once its end is known.
-  bool has_shown_ = false;
-  uint64_t shown_start_ = 0;
-  Picture shown_;
-  // What the GIF's canvas shows after the images written so far.
-  bool has_written_ = false;
-  Picture written_;
-  std::vector<uint8_t> text_;
+  platform::Screen pending_;
+  std::shared_ptr<const platform::Screen> last_submitted_;
+  // Slots sent to the workers, in order.
+  std::deque<std::shared_ptr<Slot>> slots_;
+  // The picture on show, written once its end is known.
+  std::shared_ptr<Slot> held_;
+
+  std::vector<std::unique_ptr<Scratch>> scratch_;  // one per worker
+  std::unique_ptr<Workers> workers_;               // last: goes first
 };
 
-void GifRecorder::Open() {
-  std::error_code ec;
-  if (fs::is_directory(path_, ec))
-    throw HostError("cannot write '" + path_.string() + "': a folder");
-  // A private temporary file beside the target, renamed over it at the end,
-  // so that a failed run leaves no partial recording.
-  std::string pattern =
-      (path_.parent_path() / ("." + path_.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) throw HostError("cannot write '" + path_.string() + "': " + std::strerror(errno));
-  temp_ = pattern;
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  int error = 0;
-  gif_ = EGifOpenFileHandle(fd, &error);
-  if (!gif_) {
-    close(fd);
-    Fail(error);
+constexpr std::size_t kFlushBytes = 256 * 1024;
+
+OutputFile OpenOutput(const fs::path& path) {
+  try {
+    return OutputFile(path);
+  } catch (const OutputError& e) {
+    throw HostError(e.what());
   }
-  EGifSetGifVersion(gif_, true);
-  if (EGifPutScreenDesc(gif_, kGifWidth, kGifHeight, 8, 0, nullptr) == GIF_ERROR) Fail(gif_->Error);
+}
+
+GifRecorder::GifRecorder(const fs::path& path, int threads) : out_(OpenOutput(path)) {
   // Loop for ever: the NETSCAPE2.0 application extension, loop count 0.
   static const GifByteType kApp[] = "NETSCAPE2.0";
   static const GifByteType kLoop[] = {1, 0, 0};
-  if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-      EGifPutExtensionBlock(gif_, 11, kApp) == GIF_ERROR ||
-      EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_ERROR ||
-      EGifPutExtensionTrailer(gif_) == GIF_ERROR)
-    Fail(gif_->Error);
-}
-
-void GifRecorder::Discard() {
-  if (gif_) {
-    int error = 0;
-    EGifCloseFile(gif_, &error);
-    gif_ = nullptr;
-  }
-  if (!temp_.empty()) {
-    std::error_code ec;
-    fs::remove(temp_, ec);
-    temp_.clear();
-  }
-}
-
-void GifRecorder::Fail(int error) {
-  const std::string why = GifErrorString(error) ? GifErrorString(error) : "write failed";
-  Discard();
-  throw HostError("cannot write '" + path_.string() + "': " + why);
+  GifFileType* gif = header_.gif();
+  if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif, 11, kApp) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif, 3, kLoop) == GIF_ERROR ||
+      EGifPutExtensionTrailer(gif) == GIF_ERROR)
+    header_.Fail();
+  Put(header_.Take());
+  workers_ = std::make_unique<Workers>(threads < 0 ? RecorderThreads() : threads);
+  for (int i = 0; i < workers_->slots(); ++i) scratch_.push_back(std::make_unique<Scratch>());
 }
 
 void GifRecorder::OnFrame(const Frame& frame) {
-  if (has_pending_ && frame.clock_ms < pending_start_ + kSlotMs) {
-    ToPicture(frame.screen, pending_, text_);
-    return;
-  }
-  if (has_pending_) PromotePending();
-  ToPicture(frame.screen, pending_, text_);
-  pending_start_ = frame.clock_ms;
+  if (has_pending_ && frame.clock_ms >= pending_start_ + kSlotMs) Submit();
+  // Within the slot the latest screen is the one shown: only it is converted.
+  if (!has_pending_) pending_start_ = frame.clock_ms;
+  pending_ = frame.screen;
   has_pending_ = true;
 }
 
-void GifRecorder::PromotePending() {
+void GifRecorder::Submit() {
   has_pending_ = false;
-  if (has_shown_) {
-    // A slot that looks like the picture on show only prolongs it.
-    if (ChangedRect(shown_, pending_).empty()) return;
-    WriteShown(pending_start_);
-  }
-  std::swap(shown_, pending_);
-  shown_start_ = pending_start_;
-  has_shown_ = true;
+  auto slot = std::make_shared<Slot>();
+  slot->start_ms = pending_start_;
+  slot->screen = std::make_shared<const platform::Screen>(pending_);
+  slot->previous = std::exchange(last_submitted_, slot->screen);
+  // At most a few slots in flight: wait for the oldest to be written.
+  while (static_cast<int>(slots_.size()) >= workers_->limit()) Collect(false);
+  slots_.push_back(slot);
+  workers_->Submit([this, slot](int worker) {
+    // Done even when it fails: Collect then rethrows the failure.
+    struct MarkDone {
+      Slot& slot;
+      ~MarkDone() { slot.done.store(true, std::memory_order_release); }
+    } mark{*slot};
+    EncodeSlot(*slot, *scratch_[static_cast<size_t>(worker)]);
+    slot->previous.reset();
+  });
+  Collect(false);
 }
 
-void GifRecorder::WriteShown(uint64_t end_ms) {
-  uint64_t delay_cs = end_ms / 10 - shown_start_ / 10;
-  Rect rect = has_written_ ? ChangedRect(written_, shown_) : Rect{0, 0, kGifWidth, kGifHeight};
-  const Rect unchanged{0, 0, 1, 1};
-  if (rect.empty()) rect = unchanged;
+void GifRecorder::Collect(bool all) {
+  const std::size_t full = static_cast<std::size_t>(workers_->limit());
+  while (!slots_.empty()) {
+    Slot& front = *slots_.front();
+    if (!front.done.load(std::memory_order_acquire)) {
+      if (!all && slots_.size() < full) break;
+      workers_->WaitUntil([&] { return front.done.load(std::memory_order_acquire); });
+    }
+    workers_->RethrowFailure();
+    std::shared_ptr<Slot> slot = std::move(slots_.front());
+    slots_.pop_front();
+    slot->screen.reset();
+    if (slot->same_look) continue;  // prolongs the picture on show
+    if (held_) WriteHeld(slot->start_ms);
+    held_ = std::move(slot);
+  }
+}
+
+void GifRecorder::WriteHeld(uint64_t end_ms) {
+  uint64_t delay_cs = end_ms / 10 - held_->start_ms / 10;
+  const std::vector<uint8_t>* image = &held_->image;
   // Longer than a GIF delay can say: the rest in images that change nothing.
-  for (; delay_cs > kMaxDelayCs; delay_cs -= kMaxDelayCs) {
-    WriteImage(shown_, rect, kMaxDelayCs);
-    rect = unchanged;
+  for (;;) {
+    const uint64_t delay = std::min(delay_cs, kMaxDelayCs);
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.UserInputFlag = false;
+    gcb.DelayTime = static_cast<int>(delay);
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&gcb, extension);
+    if (EGifPutExtension(header_.gif(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length),
+                         extension) == GIF_ERROR)
+      header_.Fail();
+    Put(header_.Take());
+    Put(*image);
+    if (delay_cs <= kMaxDelayCs) break;
+    delay_cs -= kMaxDelayCs;
+    image = &held_->dot;
   }
-  WriteImage(shown_, rect, delay_cs);
-  std::swap(written_, shown_);
-  has_written_ = true;
+  held_.reset();
 }
 
-void GifRecorder::WriteImage(const Picture& picture, const Rect& rect, uint64_t delay_cs) {
-  GraphicsControlBlock gcb{};
-  gcb.DisposalMode = DISPOSE_DO_NOT;
-  gcb.UserInputFlag = false;
-  gcb.DelayTime = static_cast<int>(delay_cs);
-  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-  GifByteType extension[4];
-  const size_t length = EGifGCBToExtension(&gcb, extension);
-  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
-      GIF_ERROR)
-    Fail(gif_->Error);
+void GifRecorder::Put(const std::vector<uint8_t>& bytes) {
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  if (buffer_.size() >= kFlushBytes) Flush();
+}
 
-  std::array<GifColorType, 256> colors;
-  for (int i = 0; i < picture.colors; ++i) {
-    colors[static_cast<size_t>(i)] = {picture.rgb[static_cast<size_t>(3 * i)],
-                                      picture.rgb[static_cast<size_t>(3 * i + 1)],
-                                      picture.rgb[static_cast<size_t>(3 * i + 2)]};
+void GifRecorder::Flush() {
+  try {
+    out_.Write(buffer_.data(), buffer_.size());
+  } catch (const OutputError& e) {
+    throw HostError(e.what());
   }
-  ColorMapObject* map = GifMakeMapObject(picture.colors, colors.data());
-  if (!map) Fail(E_GIF_ERR_NOT_ENOUGH_MEM);
-  const int status =
-      EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, map);
-  GifFreeMapObject(map);
-  if (status == GIF_ERROR) Fail(gif_->Error);
-  std::vector<GifPixelType> line(static_cast<size_t>(rect.width));
-  for (int y = rect.top; y < rect.top + rect.height; ++y) {
-    const uint8_t* from = &picture.indices[static_cast<size_t>(y * kGifWidth + rect.left)];
-    std::copy(from, from + rect.width, line.begin());
-    if (EGifPutLine(gif_, line.data(), rect.width) == GIF_ERROR) Fail(gif_->Error);
-  }
+  buffer_.clear();
 }
 
 void GifRecorder::Finish(uint64_t end_ms) {
-  if (!gif_) return;
-  if (has_pending_) PromotePending();
-  if (has_shown_) WriteShown(std::max(end_ms, shown_start_ + kLastFrameMinMs));
-  has_shown_ = false;
-  int error = 0;
-  const int status = EGifCloseFile(gif_, &error);
-  gif_ = nullptr;
-  if (status == GIF_ERROR) Fail(error);
-  std::error_code ec;
-  fs::rename(temp_, path_, ec);
-  if (ec) {
-    Discard();
-    throw HostError("cannot write '" + path_.string() + "': " + ec.message());
+  if (out_.fd() < 0) return;
+  if (has_pending_) Submit();
+  Collect(true);
+  if (held_) WriteHeld(std::max(end_ms, held_->start_ms + kLastFrameMinMs));
+  // The trailer.
+  buffer_.push_back(0x3B);
+  Flush();
+  try {
+    out_.Commit();
+  } catch (const OutputError& e) {
+    throw HostError(e.what());
   }
-  temp_.clear();
 }
 
 }  // namespace
 
-std::unique_ptr<FrameSink> OpenGifRecorder(const fs::path& path) {
-  return std::make_unique<GifRecorder>(path);
+std::unique_ptr<FrameSink> OpenGifRecorder(const fs::path& path, int threads, int* stale_removed) {
+  auto recorder = std::make_unique<GifRecorder>(path, threads);
+  if (stale_removed) *stale_removed = recorder->stale_removed();
+  return recorder;
 }
 
 }  // namespace host

@@ -8,7 +8,10 @@
 
 namespace host {
 
-// Throws HostError when the file cannot be written.
-std::unique_ptr<FrameSink> OpenGifRecorder(const std::filesystem::path& path);
+// Throws HostError when the file cannot be created. `threads` < 0: as many
+// encoder threads as RecorderThreads() says. `stale_removed`, if given, is
+// set to the number of temporaries of a killed run removed.
+std::unique_ptr<FrameSink> OpenGifRecorder(const std::filesystem::path& path, int threads = -1,
+                                           int* stale_removed = nullptr);
 
 }  // namespace host

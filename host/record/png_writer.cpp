@@ -1,91 +1,139 @@
 #include "host/record/png_writer.h"
 
-#include <png.h>
+#include <libdeflate.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <system_error>
-#include <vector>
-
-#include "host/host_error.h"
+#include <new>
 
 namespace host {
 namespace {
 
-namespace fs = std::filesystem;
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr int kColorPalette = 3;
+constexpr int kColorRgb = 2;
 
-struct Image {
-  int width;
-  int height;
-  int color_type;
-  int bytes_per_pixel;
-  std::span<const uint8_t> data;
-  const uint8_t* palette;  // 256 entries of RGB, indexed pictures only
-};
-
-[[noreturn]] void Fail(const fs::path& path, const std::string& why) {
-  throw HostError("cannot write '" + path.string() + "': " + why);
+void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-// libpng reports errors by longjmp, so nothing here lives across setjmp
-// but what libpng owns.
-bool Encode(std::FILE* file, const Image& image, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) {
-    png_destroy_write_struct(&png, &info);
-    return false;
+// A chunk whose data are the `size` bytes already at the end of `out`, after
+// room left for the length and type: fills those in and appends the CRC.
+void CloseChunk(std::vector<uint8_t>& out, std::size_t start, const char* type) {
+  const std::size_t size = out.size() - start - 8;
+  for (int i = 0; i < 4; ++i) {
+    out[start + static_cast<std::size_t>(i)] = static_cast<uint8_t>(size >> (24 - 8 * i));
+    out[start + 4 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(type[i]);
   }
-  if (setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 8, image.color_type, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (image.palette) {
-    png_color palette[256];
-    for (int i = 0; i < 256; ++i)
-      palette[i] = {image.palette[i * 3], image.palette[i * 3 + 1], image.palette[i * 3 + 2]};
-    png_set_PLTE(png, info, palette, 256);
-  }
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  PutBe32(out, libdeflate_crc32(0, &out[start + 4], size + 4));
 }
 
-void WritePng(const fs::path& path, const Image& image) {
-  fs::path temp = path;
-  temp += ".part";
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (!file) Fail(path, std::strerror(errno));
-  std::vector<png_bytep> rows(static_cast<size_t>(image.height));
-  const size_t stride = static_cast<size_t>(image.width * image.bytes_per_pixel);
-  for (int y = 0; y < image.height; ++y)
-    rows[static_cast<size_t>(y)] = const_cast<png_bytep>(image.data.data() + stride * y);
-  bool ok = Encode(file, image, rows.data());
-  if (std::fclose(file) != 0) ok = false;
-  std::error_code ec;
-  if (ok) fs::rename(temp, path, ec);
-  if (!ok || ec) {
-    fs::remove(temp, ec);
-    Fail(path, "PNG write failed");
-  }
+std::size_t OpenChunk(std::vector<uint8_t>& out) {
+  const std::size_t start = out.size();
+  out.resize(start + 8);
+  return start;
+}
+
+uint8_t Paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
 }  // namespace
 
-void WriteIndexedPng(const fs::path& path, int width, int height, std::span<const uint8_t> pixels,
-                     std::span<const uint8_t, 768> palette_rgb8) {
-  WritePng(path, {width, height, PNG_COLOR_TYPE_PALETTE, 1, pixels, palette_rgb8.data()});
+PngEncoder::PngEncoder(int level) : compressor_(libdeflate_alloc_compressor(level)) {
+  if (!compressor_) throw std::bad_alloc();
 }
 
-void WriteRgbPng(const fs::path& path, int width, int height, std::span<const uint8_t> rgb) {
-  WritePng(path, {width, height, PNG_COLOR_TYPE_RGB, 3, rgb, nullptr});
+PngEncoder::~PngEncoder() {
+  libdeflate_free_compressor(compressor_);
+}
+
+std::span<const uint8_t> PngEncoder::Indexed(int width, int height, std::span<const uint8_t> pixels,
+                                             std::span<const uint8_t, 768> palette_rgb8) {
+  const std::size_t stride = static_cast<std::size_t>(width);
+  filtered_.resize((stride + 1) * static_cast<std::size_t>(height));
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    filtered_[y * (stride + 1)] = 0;
+    std::memcpy(&filtered_[y * (stride + 1) + 1], &pixels[y * stride], stride);
+  }
+  return Finish(width, height, kColorPalette, palette_rgb8);
+}
+
+std::span<const uint8_t> PngEncoder::Rgb(int width, int height, std::span<const uint8_t> rgb) {
+  const std::size_t stride = static_cast<std::size_t>(width) * 3;
+  filtered_.resize((stride + 1) * static_cast<std::size_t>(height));
+  std::vector<uint8_t> candidate(stride), best(stride);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    const uint8_t* row = &rgb[y * stride];
+    const uint8_t* up = y > 0 ? &rgb[(y - 1) * stride] : nullptr;
+    uint64_t best_sum = UINT64_MAX;
+    uint8_t best_filter = 0;
+    for (uint8_t filter = 0; filter <= 4; ++filter) {
+      uint64_t sum = 0;
+      for (std::size_t i = 0; i < stride; ++i) {
+        const int a = i >= 3 ? row[i - 3] : 0;
+        const int b = up ? up[i] : 0;
+        const int c = up && i >= 3 ? up[i - 3] : 0;
+        int predicted = 0;
+        switch (filter) {
+          case 1:
+            predicted = a;
+            break;
+          case 2:
+            predicted = b;
+            break;
+          case 3:
+            predicted = (a + b) / 2;
+            break;
+          case 4:
+            predicted = Paeth(a, b, c);
+            break;
+          default:
+            break;
+        }
+        const uint8_t v = static_cast<uint8_t>(row[i] - predicted);
+        candidate[i] = v;
+        sum += v < 128 ? v : 256u - v;
+      }
+      if (sum < best_sum) {
+        best_sum = sum;
+        best_filter = filter;
+        best.swap(candidate);
+      }
+    }
+    filtered_[y * (stride + 1)] = best_filter;
+    std::memcpy(&filtered_[y * (stride + 1) + 1], best.data(), stride);
+  }
+  return Finish(width, height, kColorRgb, {});
+}
+
+std::span<const uint8_t> PngEncoder::Finish(int width, int height, int color_type,
+                                            std::span<const uint8_t> palette_rgb8) {
+  file_.assign(std::begin(kSignature), std::end(kSignature));
+  std::size_t chunk = OpenChunk(file_);
+  PutBe32(file_, static_cast<uint32_t>(width));
+  PutBe32(file_, static_cast<uint32_t>(height));
+  // Bit depth 8, the colour type, deflate, adaptive filtering, no interlace.
+  for (int v : {8, color_type, 0, 0, 0}) file_.push_back(static_cast<uint8_t>(v));
+  CloseChunk(file_, chunk, "IHDR");
+  if (!palette_rgb8.empty()) {
+    chunk = OpenChunk(file_);
+    file_.insert(file_.end(), palette_rgb8.begin(), palette_rgb8.end());
+    CloseChunk(file_, chunk, "PLTE");
+  }
+  chunk = OpenChunk(file_);
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, filtered_.size());
+  const std::size_t at = file_.size();
+  file_.resize(at + bound);
+  const std::size_t size =
+      libdeflate_zlib_compress(compressor_, filtered_.data(), filtered_.size(), &file_[at], bound);
+  file_.resize(at + size);
+  CloseChunk(file_, chunk, "IDAT");
+  chunk = OpenChunk(file_);
+  CloseChunk(file_, chunk, "IEND");
+  return file_;
 }
 
 }  // namespace host

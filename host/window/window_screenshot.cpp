@@ -1,14 +1,12 @@
 #include "host/window/window_screenshot.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "host/host_error.h"
+#include "host/output/output_file.h"
 #include "host/record/png_writer.h"
 
 namespace host {
@@ -18,55 +16,38 @@ namespace fs = std::filesystem;
 
 constexpr int kMaxNumber = 99999;
 
-fs::path Name(const fs::path& folder, int number) {
+std::string Name(int number) {
   char name[32];
   std::snprintf(name, sizeof name, "screenshot-%04d.png", number);
-  return folder / name;
-}
-
-[[noreturn]] void Fail(const fs::path& path, int error) {
-  throw HostError("cannot write '" + path.string() + "': " + std::strerror(error));
-}
-
-// Gives the finished file `temp` the first free name: a hard link fails
-// rather than replace a file. Where the folder has no hard links, the name
-// is claimed by an exclusive create and the file renamed onto the claim.
-fs::path Publish(const fs::path& folder, const fs::path& temp) {
-  bool links = true;
-  for (int number = 1; number <= kMaxNumber; ++number) {
-    const fs::path path = Name(folder, number);
-    if (links) {
-      if (::link(temp.c_str(), path.c_str()) == 0) return path;
-      if (errno == EEXIST) continue;
-      links = false;
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      Fail(path, errno);
-    }
-    ::close(fd);
-    if (::rename(temp.c_str(), path.c_str()) == 0) return path;
-    const int error = errno;
-    ::unlink(path.c_str());
-    Fail(path, error);
-  }
-  throw HostError("no free screenshot name in '" + folder.string() + "'");
+  return name;
 }
 
 }  // namespace
 
 fs::path SaveScreenshot(const fs::path& folder, Size size, std::span<const uint8_t> rgb) {
-  const fs::path temp = folder / (".screenshot-" + std::to_string(::getpid()) + ".png");
-  WriteRgbPng(temp, size.width, size.height, rgb);
+  PngEncoder encoder(6);
+  const auto png = encoder.Rgb(size.width, size.height, rgb);
   try {
-    const fs::path path = Publish(folder, temp);
-    ::unlink(temp.c_str());  // after a link; gone already after a rename
-    return path;
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
+    const UniqueFd dir = OpenFolder(folder);
+    std::string temp;
+    UniqueFd fd = CreateTemporaryInFolder(dir.get(), ".screenshot-", temp, folder / ".screenshot-");
+    try {
+      WriteAll(fd.get(), png.data(), png.size(), folder / temp);
+      if (const int error = fd.Close()) throw OutputError(folder / temp, error);
+      // The first free name; an existing file is never replaced.
+      for (int number = 1; number <= kMaxNumber; ++number) {
+        const std::string name = Name(number);
+        if (PublishInFolder(dir.get(), temp, name, folder / name)) return folder / name;
+      }
+    } catch (...) {
+      ::unlinkat(dir.get(), temp.c_str(), 0);
+      throw;
+    }
+    ::unlinkat(dir.get(), temp.c_str(), 0);
+  } catch (const OutputError& e) {
+    throw HostError(e.what());
   }
+  throw HostError("no free screenshot name in " + QuotePath(folder));
 }
 
 }  // namespace host
