@@ -35,9 +35,16 @@ struct Ops {
   static V Hi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
   static void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
   static BlockFn Narrow(uint32_t down) { return PortableBlocks().by_down[down]; }
+  template <uint32_t kDown>
+  static V Column(const uint8_t* const (&lanes)[1]);
 };
 
 #include "demos/scaled_draw_simd.inc"
+
+template <uint32_t kDown>
+[[gnu::always_inline]] inline Ops::V Ops::Column(const uint8_t* const (&lanes)[1]) {
+  return MaskedColumn<kDown>(lanes);
+}
 
 }  // namespace sse2
 
@@ -57,6 +64,38 @@ const BlockKernels* Sse2Blocks() {
 
 namespace scaled_draw {
 namespace avx2 {
+
+// A column's bytes for a row step of 2 or more taken 32 at a time: load j
+// holds the plan's chunks 2j and 2j + 1, each under its group's mask and
+// moved up by its group's shift, so that the two lanes of the loads' sum,
+// added together, are the plan's column vector.
+struct WidePlan {
+  uint32_t loads = 0;
+  alignas(32) uint8_t mask[3][32] = {};
+  alignas(32) uint32_t shift[3][8] = {};
+  bool full[3] = {};
+  bool shifted[3] = {};
+};
+
+constexpr WidePlan MakeWidePlan(uint32_t down) {
+  const Plan plan = MakePlan(down);
+  WidePlan wide;
+  wide.loads = (down + 1) / 2;
+  for (uint32_t g = 0; g < plan.groups; ++g) {
+    for (uint32_t m = 0; m < plan.chunks; ++m) {
+      const uint32_t chunk = g * plan.chunks + m;
+      for (uint32_t p = 0; p < 16; ++p)
+        wide.mask[chunk / 2][chunk % 2 * 16 + p] = plan.mask[g][m][p];
+      for (uint32_t w = 0; w < 4; ++w) wide.shift[chunk / 2][chunk % 2 * 4 + w] = 8 * g;
+    }
+  }
+  for (uint32_t j = 0; j < wide.loads; ++j) {
+    wide.full[j] = true;
+    for (uint32_t p = 0; p < 32; ++p) wide.full[j] = wide.full[j] && wide.mask[j][p] == 0xFF;
+    for (uint32_t w = 0; w < 8; ++w) wide.shifted[j] = wide.shifted[j] || wide.shift[j][w] != 0;
+  }
+  return wide;
+}
 
 struct Ops {
   using V = __m256i;
@@ -83,9 +122,43 @@ struct Ops {
   static V Hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
   static void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   static BlockFn Narrow(uint32_t down) { return sse2::kBlocks.by_down[down]; }
+  template <uint32_t kDown>
+  static V Column(const uint8_t* const (&lanes)[2]);
 };
 
 #include "demos/scaled_draw_simd.inc"
+
+// Row steps up to 3: 16-byte loads, two or more per column pair. From 4
+// on, where a column spans 64 bytes or more, the wide plan for each of the
+// two columns, then their lanes added crosswise: fewer loads, which is
+// what these steps wait for.
+constexpr uint32_t kWideFrom = 4;
+
+template <uint32_t kDown>
+[[gnu::always_inline]] inline Ops::V Ops::Column(const uint8_t* const (&lanes)[2]) {
+  if constexpr (kDown < kWideFrom) {
+    return MaskedColumn<kDown>(lanes);
+  } else {
+    static constexpr WidePlan kWide = MakeWidePlan(kDown);
+    __m256i sum[2];
+#pragma GCC unroll 2
+    for (uint32_t c = 0; c < 2; ++c) {
+#pragma GCC unroll 3
+      for (uint32_t j = 0; j < kWide.loads; ++j) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[c] + 32 * j));
+        if (!kWide.full[j])
+          v = _mm256_and_si256(v,
+                               _mm256_load_si256(reinterpret_cast<const __m256i*>(kWide.mask[j])));
+        if (kWide.shifted[j])
+          v = _mm256_sllv_epi32(
+              v, _mm256_load_si256(reinterpret_cast<const __m256i*>(kWide.shift[j])));
+        sum[c] = j == 0 ? v : _mm256_or_si256(sum[c], v);
+      }
+    }
+    return _mm256_or_si256(_mm256_permute2x128_si256(sum[0], sum[1], 0x20),
+                           _mm256_permute2x128_si256(sum[0], sum[1], 0x31));
+  }
+}
 
 }  // namespace avx2
 }  // namespace scaled_draw
