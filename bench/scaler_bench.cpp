@@ -6,7 +6,10 @@
 // runs: the full 320 x 200 box at steps 0 to 6 (stretch2), the twenty
 // centred boxes (stretch3), whole frames (draw, Flip, Clscr) and one cycle
 // of stretch2's frames. After the run a table gives every case as a
-// multiple of the memcpy and of the best kernel at its step.
+// multiple of the memcpy and of the best kernel at its step. On a shared
+// machine run it as
+//   scaler_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+// so that the cases take turns and the fastest run of each counts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MCGA/MCGA.h"
@@ -28,6 +32,19 @@ namespace {
 constexpr char kMemcpy[] = "memcpy/64000";
 constexpr double kDrawTarget = 1.3;    // DrawScaled full screen: times the best kernel
 constexpr double kFrameTarget = 10.0;  // a whole stretch2 frame: times the memcpy
+
+// The cases in the order they were registered, for the table.
+std::vector<std::string>& CaseOrder() {
+  static std::vector<std::string> order;
+  return order;
+}
+
+template <class... Args>
+benchmark::internal::Benchmark* Register(const std::string& name, Args&&... args) {
+  CaseOrder().push_back(name);
+  return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+      ->Unit(benchmark::kMicrosecond);
+}
 
 using DrawFn = void (*)(uint16_t, uint16_t, uint16_t, uint16_t, int16_t, int16_t);
 
@@ -153,42 +170,29 @@ void Stretch2Cycle(benchmark::State& state, std::optional<ScaledDrawKernel> kern
 }
 
 void RegisterAll() {
-  const auto us = benchmark::kMicrosecond;
-  benchmark::RegisterBenchmark(kMemcpy, Memcpy)->Unit(us);
+  Register(kMemcpy, Memcpy);
   const std::vector<ScaledDrawKernel> kernels = ScaledDrawKernels();
   for (ScaledDrawKernel kernel : kernels) {
     const std::string name = ScaledDrawKernelName(kernel);
     for (uint16_t s = 0; s <= 6; ++s)
-      benchmark::RegisterBenchmark(("Kernel/" + name + "/step:" + std::to_string(s)).c_str(),
-                                   BestKernel, BlocksOf(kernel), s)
-          ->Unit(us);
+      Register("Kernel/" + name + "/step:" + std::to_string(s), BestKernel, BlocksOf(kernel), s);
   }
   for (uint16_t s = 0; s <= 6; ++s)
-    benchmark::RegisterBenchmark(("Reference/full/step:" + std::to_string(s)).c_str(), DrawBox,
-                                 std::nullopt, DrawScaledReference, FullBox(s))
-        ->Unit(us);
-  benchmark::RegisterBenchmark("Reference/stretch2_cycle", Stretch2Cycle, std::nullopt,
-                               DrawScaledReference)
-      ->Unit(us);
+    Register("Reference/full/step:" + std::to_string(s), DrawBox, std::nullopt, DrawScaledReference,
+             FullBox(s));
+  Register("Reference/stretch2_cycle", Stretch2Cycle, std::nullopt, DrawScaledReference);
   for (ScaledDrawKernel kernel : kernels) {
     const std::string name = std::string("DrawScaled/") + ScaledDrawKernelName(kernel);
     for (uint16_t s = 0; s <= 6; ++s)
-      benchmark::RegisterBenchmark((name + "/full/step:" + std::to_string(s)).c_str(), DrawBox,
-                                   kernel, DrawScaled, FullBox(s))
-          ->Unit(us);
+      Register(name + "/full/step:" + std::to_string(s), DrawBox, kernel, DrawScaled, FullBox(s));
     for (uint16_t s = 0; s <= 6; ++s)
-      benchmark::RegisterBenchmark((name + "/frame/step:" + std::to_string(s)).c_str(), WholeFrame,
-                                   kernel, FullBox(s))
-          ->Unit(us);
-    benchmark::RegisterBenchmark((name + "/stretch2_cycle").c_str(), Stretch2Cycle, kernel,
-                                 DrawScaled)
-        ->Unit(us);
+      Register(name + "/frame/step:" + std::to_string(s), WholeFrame, kernel, FullBox(s));
+    Register(name + "/stretch2_cycle", Stretch2Cycle, kernel, DrawScaled);
   }
   const std::string best = std::string("DrawScaled/") + ScaledDrawKernelName(kernels.back());
   for (uint16_t s = 1; s <= 20; ++s)
-    benchmark::RegisterBenchmark((best + "/centred/step:" + std::to_string(s)).c_str(), DrawBox,
-                                 kernels.back(), DrawScaled, CentredBox(s))
-        ->Unit(us);
+    Register(best + "/centred/step:" + std::to_string(s), DrawBox, kernels.back(), DrawScaled,
+             CentredBox(s));
 }
 
 // The step a case name ends with, if any.
@@ -209,9 +213,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string name = run.run_name.str();
       const double seconds =
           run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      if (std::find(order_.begin(), order_.end(), name) == order_.end()) order_.push_back(name);
-      // Of repeated runs the median counts, or the fastest when only the
-      // runs are reported.
+      // Of repeated runs the fastest counts: on a shared machine other
+      // work only ever adds time. (The median when only aggregates are
+      // reported.)
       if (run.run_type == Run::RT_Aggregate) {
         if (run.aggregate_name == "median") median_[name] = seconds;
       } else {
@@ -223,8 +227,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::map<std::string, double> seconds = fastest_;
-    for (const auto& [name, median] : median_) seconds[name] = median;
+    std::map<std::string, double> seconds = median_;
+    for (const auto& [name, fastest] : fastest_) seconds[name] = fastest;
     if (!seconds.contains(kMemcpy)) return;
     const double memcpy_time = seconds[kMemcpy];
     // The best kernel at each step.
@@ -236,7 +240,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (!fresh) it->second = std::min(it->second, time);
     }
     std::printf("\n%-36s %10s %9s %9s %8s\n", "case", "time (us)", "x_memcpy", "x_best", "target");
-    for (const std::string& name : order_) {
+    for (const std::string& name : CaseOrder()) {
+      if (!seconds.contains(name)) continue;
       const double time = seconds[name];
       const auto step = StepOf(name);
       const bool full = name.find("/full/") != std::string::npos || name.starts_with("Kernel/");
@@ -265,7 +270,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return std::string("DrawScaled/") + ScaledDrawKernelName(ScaledDrawKernels().back());
   }
 
-  std::vector<std::string> order_;
   std::map<std::string, double> fastest_;
   std::map<std::string, double> median_;
 };

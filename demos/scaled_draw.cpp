@@ -161,34 +161,38 @@ class Kernel {
   // of the frame buffer that the rows cover without a gap.
   void Fill(uint16_t YScale, uint8_t value) {
     uint32_t begin = 0, end = 0;
-    const auto flush = [&] {
-      if (end > begin) std::memset(frame_ + begin, value, end - begin);
+    const auto add = [&](uint32_t from, uint32_t to) {
+      if (from != end) {
+        if (end > begin) std::memset(frame_ + begin, value, end - begin);
+        begin = from;
+      }
+      end = to;
+    };
+    const auto add_row = [&](uint32_t Y) {
+      const Row row = RowAt(Y);
+      for (int c = 0; c < row.spans; ++c) {
+        const uint32_t from = Landing(row, row.columns[c].first);
+        add(from, from + row.columns[c].last - row.columns[c].first + 1);
+      }
     };
     Span rows[2];
     const int row_spans = SpansBelow(midy_, YScale, kRows, rows);
     for (int r = 0; r < row_spans; ++r) {
-      for (uint32_t Y = rows[r].first; Y <= rows[r].last; ++Y) {
-        if (const int32_t at = PlainRow(Y); at >= 0) {
-          if (static_cast<uint32_t>(at) != end) {
-            flush();
-            begin = static_cast<uint32_t>(at);
-          }
-          end = static_cast<uint32_t>(at) + xscale_;
-          continue;
-        }
-        const Row row = RowAt(Y);
-        for (int c = 0; c < row.spans; ++c) {
-          const uint32_t from = Landing(row, row.columns[c].first);
-          const uint32_t to = from + row.columns[c].last - row.columns[c].first + 1;
-          if (from != end) {
-            flush();
-            begin = from;
-          }
-          end = to;
-        }
+      // Within a span the screen rows climb one by one, so the plain rows
+      // are one run of them, 320 bytes apart.
+      uint32_t lo = rows[r].first, hi = rows[r].last;
+      while (lo <= hi && PlainRow(lo) < 0) add_row(lo++);
+      while (hi >= lo && PlainRow(hi) < 0) add_row(hi--);
+      if (lo > hi) continue;
+      const auto at = static_cast<uint32_t>(PlainRow(lo));
+      if (xscale_ == kRowBytes) {
+        add(at, at + (hi - lo + 1) * kRowBytes);
+      } else {
+        for (uint32_t i = 0; i <= hi - lo; ++i)
+          add(at + i * kRowBytes, at + i * kRowBytes + xscale_);
       }
     }
-    flush();
+    if (end > begin) std::memset(frame_ + begin, value, end - begin);
   }
 
  private:
