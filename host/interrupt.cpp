@@ -1,7 +1,8 @@
 #include "host/interrupt.h"
 
+#include <signal.h>
+
 #include <atomic>
-#include <csignal>
 
 #include "platform/machine.h"
 #include "platform/runtime.h"
@@ -18,8 +19,17 @@ extern "C" void OnSignal(int) {
 }  // namespace
 
 void InstallInterruptHandlers() {
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  // Interrupted system calls go on: every wait of the host is bounded and
+  // looks at the flag, and nothing else is left half done.
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 bool InterruptRequested() {

@@ -1,7 +1,10 @@
-// SIGINT and SIGTERM end the program at once, as Ctrl-Break would at its
-// next key read: the host notices at its next call from the machine, writes
-// "^C" and ends with exit code 255, so that files are closed and the
-// terminal is left as it was.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) end the program at once,
+// as Ctrl-Break would at its next key read: the host notices at its next
+// call from the machine, or within a fraction of a second wherever it waits
+// (key wait, timer wait, the window's pacing), writes "^C" and ends with
+// exit code 255, so that every output is finished whole and the terminal is
+// left as it was. SIGPIPE is ignored: a write to a closed pipe fails, and
+// the output that made it reports the failure (exit code 74).
 #pragma once
 
 namespace host {

@@ -72,6 +72,14 @@ int RunHosted(int argc, const char* const* argv, const char* name, const platfor
     script = KeyScript::Parse(*options.keys, error);
   }
 
+  // Before any backend opens, so that none takes these signals for its own.
+  InstallInterruptHandlers();
+  if (options.record_gif && options.fps == 0)
+    std::fprintf(stderr,
+                 "%s: --record with --fps 0: the recording keeps one screen per 1/50 s of the "
+                 "program's clock, which frames do not move\n",
+                 name);
+
   int failure = 0;
   std::unique_ptr<Backend> backend = ChooseBackend(name, options, failure);
   if (!backend) return failure;
@@ -121,7 +129,6 @@ int RunHosted(int argc, const char* const* argv, const char* name, const platfor
   config.heap_bytes = options.heap_bytes;
   config.drives = options.drives;
   platform::ResetMachine(config, &session);
-  InstallInterruptHandlers();
 
   try {
     session.Start();
