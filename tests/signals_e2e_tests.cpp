@@ -1,0 +1,188 @@
+// SIGINT, SIGTERM and SIGHUP end a run wherever the program waits: "^C",
+// exit code 255, the recording finished whole. Each signal at each kind of
+// wait: a key read, a timer wait, the window's pacing of new and of repeated
+// screens (in a window on a virtual X display, skipped where Xvfb or xdotool
+// is missing), and a headless run that never waits but computes frames
+// towards a far scripted time. A closed standard output no longer kills a
+// run.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/window/x11_harness.h"
+
+namespace {
+
+using namespace window_testing;
+using testing_support::FindProgram;
+using testing_support::ReadBytes;
+
+struct Wait {
+  const char* what;
+  const char* program;
+  bool window;
+  std::vector<std::string> args;
+  int settle_ms;  // how long the program runs before the signal
+};
+
+const Wait kWaits[] = {
+    {"KeyRead", "stretch1", true, {}, 300},
+    // stretch3's zoom waits 30 ms in every frame, then the window paces it.
+    {"TimerWait", "stretch3", true, {"--keys", "enter +2 space"}, 600},
+    {"PacingNewFrames", "stretch2", true, {"--keys", "enter"}, 500},
+    // The fade's colours have arrived after 63 passes: the same screen again.
+    {"PacingRepeatedScreen", "stretch3", true, {"--keys", "enter"}, 1500},
+    {"HeadlessComputing",
+     "stretch2",
+     false,
+     {"--video", "headless", "--keys", "enter +100000000ms space"},
+     500},
+};
+
+struct Case {
+  Wait wait;
+  int signal;
+};
+
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "Sigint";
+    case SIGTERM:
+      return "Sigterm";
+    case SIGHUP:
+      return "Sighup";
+    default:
+      return std::to_string(signal);
+  }
+}
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.wait.what << " " << SignalName(c.signal);
+}
+
+class Signals : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Signals, EndTheRunWithCaretCAndTheRecordingWhole) {
+  const Case& c = GetParam();
+  std::optional<VirtualDisplay> display;
+  if (c.wait.window) {
+#ifndef SCALER_HAVE_WINDOW
+    GTEST_SKIP() << "the window backend is not built";
+#endif
+    for (const char* tool : {"Xvfb", "xdotool"})
+      if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    display.emplace();
+    ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
+  }
+  TempDir out, io;
+  std::vector<std::string> args = c.wait.args;
+  args.insert(args.end(), {"--record", (out.path() / "run.gif").string()});
+  std::unique_ptr<WindowProgram> window;
+  pid_t pid = -1;
+  if (c.wait.window) {
+    window = std::make_unique<WindowProgram>(display->name(), c.wait.program, args, io.path(),
+                                             EnvChanges{});
+    ASSERT_TRUE(window->has_window()) << window->err();
+    pid = window->pid();
+  } else {
+    std::vector<std::string> argv{(fs::path(SCALER_BIN_DIR) / c.wait.program).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid = Spawn(argv, {}, io.path(), io.path() / "out", io.path() / "err");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(c.wait.settle_ms));
+  ASSERT_FALSE(WaitExit(pid, std::chrono::milliseconds(0))) << "ended before the signal";
+
+  kill(pid, c.signal);
+  const Clock::time_point sent = Clock::now();
+  const std::optional<int> code = WaitExit(pid, seconds(10));
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+  if (!code) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(code) << "still running 10 s after the signal";
+  RecordProperty("ms_to_end", static_cast<int>(ms));
+  const std::string stdout_text = window ? window->out() : ReadFile(io.path() / "out");
+  const std::string stderr_text = window ? window->err() : ReadFile(io.path() / "err");
+  EXPECT_EQ(*code, 255) << stderr_text;
+  EXPECT_NE(stdout_text.find("^C\n"), std::string::npos) << stdout_text;
+
+  // The recording is whole, and nothing else is left beside it.
+  EXPECT_EQ(out.List(), std::vector<std::string>{"run.gif"});
+  const std::vector<uint8_t> gif = ReadBytes(out.path() / "run.gif");
+  ASSERT_GT(gif.size(), 6u);
+  EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
+  EXPECT_EQ(gif.back(), 0x3B);  // the trailer
+}
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (const Wait& wait : kWaits)
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) cases.push_back({wait, signal});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEveryWait, Signals, ::testing::ValuesIn(AllCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.wait.what) + SignalName(info.param.signal);
+                         });
+
+// A FIFO where the picture should be is not found, at once, whether or not
+// a writer holds it open: there is no wait on it to interrupt.
+TEST(FifoPicture, IsNotFoundWithoutWaiting) {
+  struct Program {
+    const char* name;
+    const char* picture;
+  };
+  const Program programs[] = {{"stretch1", "zips/gen3.pcx"},
+                              {"stretch2", "windows/s_dragon.pcx"},
+                              {"stretch3", "qwork/vornix1.pcx"}};
+  for (const Program& p : programs) {
+    for (bool writer : {false, true}) {
+      SCOPED_TRACE(std::string(p.name) + (writer ? ", a writer holding it open" : ""));
+      TempDir drive, io;
+      const fs::path fifo = drive.path() / p.picture;
+      fs::create_directories(fifo.parent_path());
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      // Opened for reading and writing, the FIFO has a writer without waiting.
+      const int held = writer ? open(fifo.c_str(), O_RDWR) : -1;
+      const pid_t pid =
+          Spawn({(fs::path(SCALER_BIN_DIR) / p.name).string(), "--video", "headless", "--drive",
+                 "C=" + drive.path().string(), "--keys", "enter +100000000ms space"},
+                {}, io.path(), io.path() / "out", io.path() / "err");
+      const std::optional<int> code = WaitExit(pid, seconds(10));
+      if (!code) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+      if (held >= 0) close(held);
+      EXPECT_EQ(code, 0) << ReadFile(io.path() / "err");
+      EXPECT_NE(ReadFile(io.path() / "out").find("PCX Not Found\n"), std::string::npos);
+    }
+  }
+}
+
+// A reader that went away: the console's lines fail to be written, and the
+// run goes on to its end instead of dying of SIGPIPE.
+TEST(ClosedOutput, DoesNotKillTheRun) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    const std::string binary = (fs::path(SCALER_BIN_DIR) / "stretch1").string();
+    execl(binary.c_str(), binary.c_str(), "--video", "headless", "--keys",
+          "enter enter enter enter enter", nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  const std::optional<int> code = WaitExit(pid, seconds(20));
+  if (!code) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
