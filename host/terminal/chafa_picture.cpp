@@ -64,8 +64,8 @@ void ScaleNearest(const std::vector<uint8_t>& rgb, int width, int height, int ca
 ChafaPicture::ChafaPicture(TermGraphics graphics, TermColours colours, char** term_env)
     : graphics_(graphics), colours_(colours), chafa_(std::make_unique<Chafa>()) {
   chafa_->info = chafa_term_db_detect(chafa_term_db_get_default(), term_env);
-  if (graphics != TermGraphics::kSymbols) {
-    ChafaTermInfo* lender = InfoFor(graphics == TermGraphics::kSixel ? "mlterm" : "xterm-kitty");
+  if (graphics == TermGraphics::kKitty) {
+    ChafaTermInfo* lender = InfoFor("xterm-kitty");
     chafa_term_info_supplement(chafa_->info, lender);
     chafa_term_info_unref(lender);
   }
@@ -75,7 +75,7 @@ ChafaPicture::ChafaPicture(TermGraphics graphics, TermColours colours, char** te
       static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
                                    CHAFA_SYMBOL_TAG_SEXTANT));
   chafa_symbol_map_remove_by_tags(
-      chafa_->symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_BAD));
+      chafa_->symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_UGLY));
 }
 
 ChafaPicture::~ChafaPicture() = default;
@@ -150,13 +150,13 @@ void ChafaPicture::Image(const platform::Screen& screen, const PicturePlace& pla
   Chafa& c = *chafa_;
   const int cw = size.cell_width > 0 ? size.cell_width : kDefaultCellWidth;
   const int ch = size.cell_height > 0 ? size.cell_height : kDefaultCellHeight;
-  Prepare(c.config, c.canvas, c.cols, c.rows, c.cell_w, c.cell_h, place.cols, place.rows, cw, ch,
-          graphics_ == TermGraphics::kSixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_KITTY,
-          CHAFA_CANVAS_MODE_TRUECOLOR, c.symbols);
-  ScreenToRgb(screen, rgb_);
-  // Scaled here, so that the library has nothing to resample: each pixel
-  // of the image is one of the screen's.
+  // The image the library gets is the one the terminal shows, pixel for
+  // pixel (scaled here by nearest pixel, in a black canvas of the
+  // picture's cells), so that it has nothing to resample.
   const int canvas_w = place.cols * cw, canvas_h = place.rows * ch;
+  Prepare(c.config, c.canvas, c.cols, c.rows, c.cell_w, c.cell_h, place.cols, place.rows, cw, ch,
+          CHAFA_PIXEL_MODE_KITTY, CHAFA_CANVAS_MODE_TRUECOLOR, c.symbols);
+  ScreenToRgb(screen, rgb_);
   ScaleNearest(rgb_, place.width, place.height, canvas_w, canvas_h, scaled_);
   chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGB8, scaled_.data(), canvas_w, canvas_h,
                                canvas_w * 3);

@@ -1,7 +1,8 @@
 // Mode 13h in a terminal through libchafa: the 320x200 screen, its bytes
 // seen through the DAC, as Unicode block and sextant symbols in colour (a
-// grid of cells, so that only changed cells need writing), or as one sixel
-// or kitty image at full resolution.
+// grid of cells, so that only changed cells need writing), or as one kitty
+// image at full resolution. (Sixel images are made by sixel.h, from the
+// screen's own 256 colours.)
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,7 @@ class ChafaPicture {
 
   // Symbols: the picture as place.cols x place.rows cells.
   void Symbols(const platform::Screen& screen, const PicturePlace& place, CellGrid& grid);
-  // Pixels: the image's bytes, to be written with the cursor at its top
+  // Kitty: the image's bytes, to be written with the cursor at its top
   // left cell.
   void Image(const platform::Screen& screen, const PicturePlace& place, const TermSize& size,
              std::string& out);

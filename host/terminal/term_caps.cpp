@@ -29,7 +29,9 @@ TermCaps CapsFromEnvironment(const EnvLookup& env) {
   const char* colorterm = env("COLORTERM");
   TermCaps caps;
 
-  if (Is(colorterm, "truecolor") || Is(colorterm, "24bit") || Contains(term, "direct"))
+  // xterm (which passes no COLORTERM on) and VTE take 24-bit colour.
+  if (Is(colorterm, "truecolor") || Is(colorterm, "24bit") || Contains(term, "direct") ||
+      Has(env("XTERM_VERSION")) || Has(env("VTE_VERSION")))
     caps.colours = TermColours::kTrue;
   else if (Contains(term, "256color"))
     caps.colours = TermColours::k256;

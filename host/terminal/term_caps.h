@@ -1,7 +1,7 @@
 // What a terminal can show: pixel graphics (kitty's protocol or sixel) or
 // only characters, and how many colours. Read from the environment first,
 // as chafa's own tool does (TERM, TERM_PROGRAM, KITTY_WINDOW_ID, COLORTERM,
-// VTE_VERSION, TMUX, ...); where that leaves sixel open, the terminal's
+// VTE_VERSION, XTERM_VERSION, TMUX, ...); where that leaves sixel open, the terminal's
 // answer to the primary device attributes query tells (a 4 among its
 // parameters: sixel graphics).
 #pragma once

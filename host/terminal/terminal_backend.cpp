@@ -23,6 +23,7 @@
 #include "host/terminal/cells.h"
 #include "host/terminal/chafa_picture.h"
 #include "host/terminal/layout.h"
+#include "host/terminal/sixel.h"
 #include "host/terminal/term_caps.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/text_cells.h"
@@ -75,10 +76,7 @@ class TerminalBackend final : public Backend {
         const size_t at = answer.find("\x1b[?");
         if (at != std::string::npos && answer.find('c', at) != std::string::npos) break;
       }
-      if (AnswerHasSixel(answer)) {
-        caps_.graphics = TermGraphics::kSixel;
-        picture_ = std::make_unique<ChafaPicture>(caps_.graphics, caps_.colours, environ);
-      }
+      if (AnswerHasSixel(answer)) caps_.graphics = TermGraphics::kSixel;
       // Keys typed meanwhile; the answer itself is swallowed by the decoder.
       Decode(answer);
     }
@@ -235,7 +233,7 @@ class TerminalBackend final : public Backend {
     graphics_shown_ = graphics;
     if (!graphics) {
       RenderText(screen);
-    } else if (picture_->graphics() == TermGraphics::kSymbols) {
+    } else if (caps_.graphics == TermGraphics::kSymbols) {
       out_ += "\x1b[?25l";
       const PicturePlace place = FitPicture(size_, false, aspect_);
       picture_->Symbols(screen, place, now_);
@@ -246,7 +244,10 @@ class TerminalBackend final : public Backend {
       const PicturePlace place = FitPicture(size_, true, aspect_);
       if (caps_.graphics == TermGraphics::kKitty) out_ += kDeleteKittyImages;
       AppendMoveTo(place.top, place.left, out_);
-      picture_->Image(screen, place, size_, out_);
+      if (caps_.graphics == TermGraphics::kSixel)
+        AppendSixelImage(screen, place.width, place.height, out_);
+      else
+        picture_->Image(screen, place, size_, out_);
       writer_.Forget();
     }
     out_ += kEndFrame;
