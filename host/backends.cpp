@@ -2,7 +2,7 @@
 
 #include "host/headless/headless_backend.h"
 #ifdef SCALER_HAVE_WINDOW
-#include "host/window/window_backend.h"
+#include "host/window/window_loader.h"
 #endif
 #ifdef SCALER_HAVE_TERMINAL
 #include "host/terminal/terminal_backend.h"
@@ -33,7 +33,7 @@ constexpr BackendRow kBackends[] = {
     {"web", "the page's canvas; the page's keyboard types into it", true, Always, OpenWebBackend},
 #endif
 #ifdef SCALER_HAVE_WINDOW
-    {"window", "an SDL2 window; the keyboard types into it", true, Always, OpenWindowBackend},
+    {"window", "an SDL2 window; the keyboard types into it", true, Always, LoadWindowBackend},
 #endif
     {"headless", "no screen; the scripted keyboard and a virtual clock", false, WithScript,
      OpenHeadlessBackend},
