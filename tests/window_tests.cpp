@@ -5,12 +5,15 @@
 
 #ifdef SCALER_HAVE_WINDOW
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/window/sdl_key_codes.h"
+#include "host/view/picture_scaler.h"
 #include "host/view/screen_picture.h"
 #include "host/view/view_geometry.h"
 #include "host/window/window_screenshot.h"
@@ -197,6 +200,56 @@ TEST(WindowPicture, ScaledRowsStayEven) {
   const std::vector<uint8_t> square = ScalePicture(picture, {1280, 800});
   for (int y = 0; y < 800; y += 3)
     EXPECT_EQ(square[(static_cast<size_t>(y) * 1280 + 5) * 3], (y / 4) % 2 ? 0xFF : 0) << y;
+}
+
+// The window's one-pass scaling shows what the screenshot's reference
+// scaling computes, within 1 in each channel, for the window's sizes and odd
+// ones (shrinking within a factor, bars' sizes, pictures of odd sizes); it
+// writes only its rows of the output, at its pitch.
+TEST(WindowPicture, OnePassScalingMatchesTheReference) {
+  struct Case {
+    Size picture;
+    Size size;
+  } cases[] = {
+      {{320, 200}, {320, 240}},   {{320, 200}, {640, 480}}, {{320, 200}, {960, 720}},
+      {{320, 200}, {1280, 960}},  {{320, 200}, {640, 400}}, {{320, 200}, {133, 100}},
+      {{320, 200}, {1440, 1080}}, {{720, 400}, {960, 720}}, {{720, 400}, {1280, 960}},
+      {{7, 5}, {37, 23}},         {{7, 5}, {3, 2}},         {{5, 3}, {21, 12}},
+  };
+  for (const Case& c : cases) {
+    Picture picture{c.picture, {}};
+    uint32_t seed = 7;
+    for (int i = 0; i < c.picture.width * c.picture.height; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      picture.pixels.push_back(0xFF000000u | seed >> 8);
+    }
+    const std::vector<uint8_t> reference = ScalePicture(picture, c.size);
+    const size_t pitch = static_cast<size_t>(c.size.width) + 3;
+    constexpr uint32_t kGuard = 0x12345678u;
+    std::vector<uint32_t> out(pitch * static_cast<size_t>(c.size.height) + 1, kGuard);
+    PictureScaler scaler(c.picture, c.size);
+    scaler.Scale(picture, out.data(), pitch);
+    int worst = 0;
+    bool guards = out.back() == kGuard;
+    for (int y = 0; y < c.size.height; ++y) {
+      for (int x = 0; x < c.size.width + 3; ++x) {
+        const uint32_t pixel = out[static_cast<size_t>(y) * pitch + static_cast<size_t>(x)];
+        if (x >= c.size.width) {
+          guards = guards && pixel == kGuard;
+          continue;
+        }
+        worst = std::max(worst, pixel >> 24 == 0xFF ? 0 : 255);
+        for (int ch = 0; ch < 3; ++ch) {
+          const int want = reference[(static_cast<size_t>(y) * c.size.width + x) * 3 + ch];
+          const int got = static_cast<int>(pixel >> (16 - 8 * ch) & 0xFF);
+          worst = std::max(worst, std::abs(want - got));
+        }
+      }
+    }
+    EXPECT_LE(worst, 1) << c.picture.width << "x" << c.picture.height << " at " << c.size.width
+                        << "x" << c.size.height;
+    EXPECT_TRUE(guards) << c.size.width << "x" << c.size.height;
+  }
 }
 
 TEST(WindowScreenshot, NeverOverwritesAnEarlierFile) {

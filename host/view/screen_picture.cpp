@@ -2,39 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "host/frames.h"
 #include "host/text/text_screen.h"
+#include "host/view/picture_scaler.h"
 
 namespace host {
 namespace {
 
 uint32_t Argb(uint8_t r, uint8_t g, uint8_t b) {
   return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
-}
-
-// One output row or column of the filtered step: the two source pixels it
-// lies between and the weight of the second, in 1/256.
-struct Tap {
-  int first;
-  int second;
-  int weight;
-};
-
-// Output positions 0..out-1 over `in` source pixels enlarged `factor` times,
-// sampled at pixel centres as a texture's linear filter samples them.
-std::vector<Tap> Taps(int in, int factor, int out) {
-  const int enlarged = in * factor;
-  std::vector<Tap> taps(out);
-  for (int i = 0; i < out; ++i) {
-    const double pos =
-        std::clamp((i + 0.5) * enlarged / out - 0.5, 0.0, static_cast<double>(enlarged - 1));
-    const int lo = static_cast<int>(pos);
-    const int hi = std::min(lo + 1, enlarged - 1);
-    taps[i] = {lo / factor, hi / factor, static_cast<int>(std::lround((pos - lo) * 256))};
-  }
-  return taps;
 }
 
 uint8_t Channel(uint32_t pixel, int shift) {
@@ -66,14 +43,14 @@ void DrawPicture(const platform::Screen& screen, bool cursor_on, Picture& into) 
 
 std::vector<uint8_t> ScalePicture(const Picture& picture, Size size) {
   const Size factors = PrescaleFactors(picture.size, size);
-  const std::vector<Tap> columns = Taps(picture.size.width, factors.width, size.width);
-  const std::vector<Tap> rows = Taps(picture.size.height, factors.height, size.height);
+  const std::vector<ScaleTap> columns = ScaleTaps(picture.size.width, factors.width, size.width);
+  const std::vector<ScaleTap> rows = ScaleTaps(picture.size.height, factors.height, size.height);
   std::vector<uint8_t> rgb(static_cast<size_t>(size.width) * size.height * 3);
   uint8_t* out = rgb.data();
-  for (const Tap& row : rows) {
+  for (const ScaleTap& row : rows) {
     const uint32_t* upper = &picture.pixels[static_cast<size_t>(row.first) * picture.size.width];
     const uint32_t* lower = &picture.pixels[static_cast<size_t>(row.second) * picture.size.width];
-    for (const Tap& column : columns) {
+    for (const ScaleTap& column : columns) {
       const uint32_t quad[4] = {upper[column.first], upper[column.second], lower[column.first],
                                 lower[column.second]};
       for (int shift = 16; shift >= 0; shift -= 8) {

@@ -1,5 +1,10 @@
 #include "host/window/window_presenter.h"
 
+#include <optional>
+
+#include "host/view/picture_scaler.h"
+#include "host/view/view_geometry.h"
+
 namespace host {
 namespace {
 
@@ -23,94 +28,183 @@ bool RasterisesInSoftware(SDL_Renderer* renderer) {
          SDL_strstr(name, "Software Rasterizer");
 }
 
+// The renderer draws: the picture as a streaming texture, enlarged into a
+// target texture with nearest-neighbour, that drawn into the letterbox with
+// linear filtering.
+class RendererPresenter final : public Presenter {
+ public:
+  RendererPresenter(SDL_Renderer* renderer, bool aspect) : renderer_(renderer), aspect_(aspect) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    name_ = info.name ? info.name : "renderer";
+    targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    max_texture_ = {info.max_texture_width, info.max_texture_height};
+  }
+  ~RendererPresenter() override {
+    DropTextures();
+    SDL_DestroyRenderer(renderer_);
+  }
+  RendererPresenter(const RendererPresenter&) = delete;
+  RendererPresenter& operator=(const RendererPresenter&) = delete;
+
+  void Show(const Picture& picture) override {
+    if (Ensure(source_, source_size_, picture.size, SDL_TEXTUREACCESS_STREAMING))
+      SDL_UpdateTexture(source_, nullptr, picture.pixels.data(),
+                        picture.size.width * static_cast<int>(sizeof(uint32_t)));
+    Redraw();
+  }
+
+  void Redraw() override {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (!source_) {
+      SDL_RenderPresent(renderer_);
+      return;
+    }
+    Size output;
+    SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
+    const Rect box = Letterbox(output, ShownShape(source_size_, aspect_));
+    const Size factors = PrescaleFactors(source_size_, {box.width, box.height}, max_texture_);
+    const Size enlarged{source_size_.width * factors.width, source_size_.height * factors.height};
+
+    SDL_Texture* shown = source_;
+    if (targets_ && enlarged != source_size_ &&
+        Ensure(prescaled_, prescaled_size_, enlarged, SDL_TEXTUREACCESS_TARGET)) {
+      SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+      SDL_SetRenderTarget(renderer_, prescaled_);
+      SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      shown = prescaled_;
+    }
+    // A step that only shrinks is filtered; without the enlarged texture,
+    // enlarging is left to nearest-neighbour.
+    const bool shrinks = shown == prescaled_ ||
+                         (source_size_.width >= box.width && source_size_.height >= box.height);
+    SDL_SetTextureScaleMode(shown, shrinks ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    const SDL_Rect dest{box.x, box.y, box.width, box.height};
+    SDL_RenderCopy(renderer_, shown, nullptr, &dest);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void DropTextures() override {
+    Destroy(source_);
+    Destroy(prescaled_);
+    source_size_ = prescaled_size_ = {};
+  }
+
+  const char* name() const override { return name_; }
+
+ private:
+  // The texture `texture` of `size` (made again when its size differs).
+  bool Ensure(SDL_Texture*& texture, Size& size, Size wanted, int access) {
+    if (texture && size == wanted) return true;
+    Destroy(texture);
+    texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, wanted.width, wanted.height);
+    size = texture ? wanted : Size{};
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    return texture != nullptr;
+  }
+
+  SDL_Renderer* renderer_;
+  bool aspect_;
+  const char* name_;
+  bool targets_;  // the renderer draws into textures
+  Size max_texture_;
+  SDL_Texture* source_ = nullptr;
+  Size source_size_;
+  SDL_Texture* prescaled_ = nullptr;
+  Size prescaled_size_;
+};
+
+// The picture scaled in software straight into the window's surface, the
+// bars around it black.
+class SurfacePresenter final : public Presenter {
+ public:
+  SurfacePresenter(SDL_Window* window, bool aspect) : window_(window), aspect_(aspect) {}
+
+  void Show(const Picture& picture) override {
+    picture_ = &picture;
+    Redraw();
+  }
+
+  void Redraw() override {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    const Size output{surface->w, surface->h};
+    const Rect box =
+        picture_ ? Letterbox(output, ShownShape(picture_->size, aspect_)) : Rect{0, 0, 0, 0};
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const SDL_Rect bars[4] = {
+        {0, 0, output.width, box.y},
+        {0, box.y + box.height, output.width, output.height - box.y - box.height},
+        {0, box.y, box.x, box.height},
+        {box.x + box.width, box.y, output.width - box.x - box.width, box.height}};
+    for (const SDL_Rect& bar : bars)
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+    if (box.width > 0 && box.height > 0) Draw(surface, box);
+    SDL_UpdateWindowSurface(window_);
+  }
+
+  void DropTextures() override {}
+  const char* name() const override { return "software"; }
+
+ private:
+  void Draw(SDL_Surface* surface, const Rect& box) {
+    if (!scaler_ || scaler_->picture() != picture_->size ||
+        scaler_->size() != Size{box.width, box.height})
+      scaler_.emplace(picture_->size, Size{box.width, box.height});
+    const SDL_PixelFormat& format = *surface->format;
+    const bool direct = format.BytesPerPixel == 4 && format.Rmask == 0xFF0000u &&
+                        format.Gmask == 0xFF00u && format.Bmask == 0xFFu && surface->pitch % 4 == 0;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    uint8_t* corner = static_cast<uint8_t*>(surface->pixels) +
+                      static_cast<ptrdiff_t>(box.y) * surface->pitch + box.x * format.BytesPerPixel;
+    if (direct) {
+      scaler_->Scale(*picture_, reinterpret_cast<uint32_t*>(corner),
+                     static_cast<size_t>(surface->pitch / 4));
+    } else {
+      // Another pixel format: scaled first, then converted.
+      converted_.resize(static_cast<size_t>(box.width) * static_cast<size_t>(box.height));
+      scaler_->Scale(*picture_, converted_.data(), static_cast<size_t>(box.width));
+      SDL_ConvertPixels(box.width, box.height, SDL_PIXELFORMAT_ARGB8888, converted_.data(),
+                        box.width * 4, format.format, corner, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+
+  SDL_Window* window_;
+  bool aspect_;
+  const Picture* picture_ = nullptr;
+  std::optional<PictureScaler> scaler_;
+  std::vector<uint32_t> converted_;
+};
+
 }  // namespace
 
 std::unique_ptr<Presenter> Presenter::Create(SDL_Window* window, bool aspect,
                                              std::string& why_not) {
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (renderer && RasterisesInSoftware(renderer) && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
-    // SDL's own software renderer costs a fraction of the processor time
-    // that OpenGL drawn by the processor does; its window surface is then
-    // best shown directly, not through OpenGL again.
-    SDL_DestroyRenderer(renderer);
+  SDL_Renderer* renderer = nullptr;
+  if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+    renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (renderer && !RasterisesInSoftware(renderer))
+      return std::make_unique<RendererPresenter>(renderer, aspect);
+    // Scaling in software into the window's surface costs the processor a
+    // fraction of what OpenGL drawn by the processor does, and the surface
+    // is then best shown directly, not through OpenGL again.
+    if (renderer) SDL_DestroyRenderer(renderer);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    renderer = SDL_CreateRenderer(window, -1, 0);
+    if (SDL_GetWindowSurface(window)) return std::make_unique<SurfacePresenter>(window, aspect);
   }
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) {
     why_not = SDL_GetError();
     return nullptr;
   }
-  return std::unique_ptr<Presenter>(new Presenter(renderer, aspect));
-}
-
-Presenter::Presenter(SDL_Renderer* renderer, bool aspect) : renderer_(renderer), aspect_(aspect) {
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_, &info);
-  targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-  max_texture_ = {info.max_texture_width, info.max_texture_height};
-}
-
-Presenter::~Presenter() {
-  DropTextures();
-  SDL_DestroyRenderer(renderer_);
-}
-
-void Presenter::DropTextures() {
-  Destroy(source_);
-  Destroy(prescaled_);
-  source_size_ = prescaled_size_ = {};
-}
-
-bool Presenter::Ensure(SDL_Texture*& texture, Size& size, Size wanted, int access) {
-  if (texture && size == wanted) return true;
-  Destroy(texture);
-  texture =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, wanted.width, wanted.height);
-  size = texture ? wanted : Size{};
-  if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-  return texture != nullptr;
-}
-
-void Presenter::Show(const Picture& picture) {
-  if (Ensure(source_, source_size_, picture.size, SDL_TEXTUREACCESS_STREAMING))
-    SDL_UpdateTexture(source_, nullptr, picture.pixels.data(),
-                      picture.size.width * static_cast<int>(sizeof(uint32_t)));
-  Redraw();
-}
-
-void Presenter::Redraw() {
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (!source_) {
-    SDL_RenderPresent(renderer_);
-    return;
-  }
-  Size output;
-  SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
-  const Rect box = Letterbox(output, ShownShape(source_size_, aspect_));
-  const Size factors = PrescaleFactors(source_size_, {box.width, box.height}, max_texture_);
-  const Size enlarged{source_size_.width * factors.width, source_size_.height * factors.height};
-
-  SDL_Texture* shown = source_;
-  if (targets_ && enlarged != source_size_ &&
-      Ensure(prescaled_, prescaled_size_, enlarged, SDL_TEXTUREACCESS_TARGET)) {
-    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-    SDL_SetRenderTarget(renderer_, prescaled_);
-    SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    shown = prescaled_;
-  }
-  // A step that only shrinks is filtered; without the enlarged texture,
-  // enlarging is left to nearest-neighbour.
-  const bool shrinks =
-      shown == prescaled_ || (source_size_.width >= box.width && source_size_.height >= box.height);
-  SDL_SetTextureScaleMode(shown, shrinks ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  const SDL_Rect dest{box.x, box.y, box.width, box.height};
-  SDL_RenderCopy(renderer_, shown, nullptr, &dest);
-  SDL_RenderPresent(renderer_);
+  return std::make_unique<RendererPresenter>(renderer, aspect);
 }
 
 }  // namespace host

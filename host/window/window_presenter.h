@@ -1,8 +1,14 @@
-// Puts a picture into the window with SDL's renderer: the picture as a
-// streaming texture, enlarged by whole factors with nearest-neighbour into a
-// target texture, and that drawn with linear filtering into the letterbox
-// (see window_geometry.h). Where the renderer has no target textures the
-// picture is drawn straight into the letterbox.
+// Puts a picture into the window, in the letterbox (see view_geometry.h):
+// enlarged by whole factors with nearest-neighbour, then brought to the
+// letterbox's size by one linear step.
+//
+// Where a renderer draws on a graphics processor, the picture is uploaded
+// once as a streaming texture and the renderer does both steps (the first
+// into a target texture; without target textures the picture is drawn
+// straight into the letterbox). Elsewhere (no renderer, or OpenGL drawn by
+// the processor, as on a virtual display) the picture is scaled in software
+// straight into the window's surface, one pass over its pixels
+// (picture_scaler.h). SDL_RENDER_DRIVER, when set, always gets a renderer.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -16,33 +22,20 @@ namespace host {
 
 class Presenter {
  public:
-  // Null, with `why_not` set, when the window has no usable renderer.
+  // Null, with `why_not` set, when the window can show no picture.
   static std::unique_ptr<Presenter> Create(SDL_Window* window, bool aspect, std::string& why_not);
-  ~Presenter();
-  Presenter(const Presenter&) = delete;
-  Presenter& operator=(const Presenter&) = delete;
+  virtual ~Presenter() = default;
 
-  // Shows `picture`, and keeps it for Redraw.
-  void Show(const Picture& picture);
+  // Shows `picture`, and keeps it (or a reference to it, so it must stay
+  // unchanged until the next Show) for Redraw.
+  virtual void Show(const Picture& picture) = 0;
   // Draws the last picture again, at the window's present size.
-  void Redraw();
+  virtual void Redraw() = 0;
   // The renderer lost its textures: forget them; the next Show makes them
   // again.
-  void DropTextures();
-
- private:
-  Presenter(SDL_Renderer* renderer, bool aspect);
-  // The texture `texture` of `size` (made again when its size differs).
-  bool Ensure(SDL_Texture*& texture, Size& size, Size wanted, int access);
-
-  SDL_Renderer* renderer_;
-  bool aspect_;
-  bool targets_;  // the renderer draws into textures
-  Size max_texture_;
-  SDL_Texture* source_ = nullptr;
-  Size source_size_;
-  SDL_Texture* prescaled_ = nullptr;
-  Size prescaled_size_;
+  virtual void DropTextures() = 0;
+  // "software" (the window's surface) or the renderer's name.
+  virtual const char* name() const = 0;
 };
 
 }  // namespace host
