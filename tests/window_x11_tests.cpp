@@ -248,6 +248,46 @@ TEST_F(WindowTest, BreakAndInterruptsEndWithCaretC) {
   }
 }
 
+// The window destroyed by another client, or the X server gone, ends the
+// run as the close button does: "^C" and 255, no Xlib message; whether the
+// program is drawing (stretch2's animation) or waiting for a key (stretch1).
+TEST_F(WindowTest, ClosedFromOutsideEndsWithCaretC) {
+  struct Case {
+    const char* what;
+    const char* program;
+    bool display_goes;
+    EnvChanges env;
+  } cases[] = {
+      {"window destroyed while drawing", "stretch2", false, {}},
+      {"window destroyed at a key wait", "stretch1", false, {}},
+      {"display gone while drawing", "stretch2", true, {}},
+      {"display gone at a key wait", "stretch1", true, {}},
+      {"display gone while OpenGL draws", "stretch2", true, {{"SDL_RENDER_DRIVER", "opengl"}}},
+  };
+  const auto showing = [](const Shot& s) {
+    for (size_t i = 0; i < s.rgb.size(); i += 97)
+      if (Near(s.rgb[i], Shown(1)) || Near(s.rgb[i], Shown(2))) return true;
+    return false;
+  };
+  for (const Case& c : cases) {
+    if (!display_) display_.emplace();
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+    auto run = Start(c.program, {"--scale", "1"}, c.env);
+    ASSERT_TRUE(run->has_window()) << c.what;
+    run->Keys("Return");
+    EXPECT_TRUE(showing(run->ShotWhere(showing))) << c.what;
+    if (c.display_goes)
+      display_.reset();
+    else
+      Output({"xdotool", "windowclose", run->window()}, display_->name());
+    EXPECT_EQ(run->Exit(), 255) << c.what << ": " << run->err();
+    const std::string out = run->out();
+    EXPECT_EQ(out.substr(out.size() < 3 ? 0 : out.size() - 3), "^C\n") << c.what;
+    EXPECT_EQ(run->err().find("X Error"), std::string::npos) << c.what << ": " << run->err();
+    EXPECT_EQ(run->err().find("X connection"), std::string::npos) << c.what << ": " << run->err();
+  }
+}
+
 // Without a display: one line and 64, or headless with a scripted keyboard.
 TEST(WindowUnavailable, SaysSoInOneLine) {
   struct Case {
@@ -271,6 +311,50 @@ TEST(WindowUnavailable, SaysSoInOneLine) {
     const std::string err = ReadFile(io.path() / "err");
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_LE(std::count(err.begin(), err.end(), '\n'), c.code == 64 ? 2 : 3) << err;
+  }
+}
+
+// The programs link no SDL2: only the window's module does, loaded when a
+// window is opened; where the module cannot be loaded, one line says why
+// and the default goes on to headless.
+TEST(WindowModule, OnlyTheModuleLinksSdl) {
+  if (!Installed("ldd")) GTEST_SKIP() << "ldd is not installed";
+  const fs::path bin(SCALER_BIN_DIR);
+  const fs::path module = bin.parent_path() / "lib" / "scaler-demos" / "libscaler-window.so";
+  ASSERT_TRUE(fs::exists(module));
+  EXPECT_EQ(Output({"ldd", (bin / "stretch1").string()}, "").find("libSDL2"), std::string::npos);
+  EXPECT_NE(Output({"ldd", module.string()}, "").find("libSDL2"), std::string::npos);
+}
+
+TEST(WindowModule, MissingModuleSaysSoInOneLine) {
+  // A copy of the program in a tree of its own, with the pictures and no
+  // module.
+  TempDir tree;
+  const fs::path bin(SCALER_BIN_DIR);
+  fs::create_directories(tree.path() / "bin");
+  fs::copy_file(bin / "stretch1", tree.path() / "bin" / "stretch1");
+  fs::create_directory_symlink(fs::canonical(bin.parent_path() / "share"), tree.path() / "share");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+  } cases[] = {
+      {{"--video", "window"}, 64, "cannot use --video window: cannot load the window module: "},
+      {{"--keys", "enter enter enter enter enter"},
+       0,
+       "no window (cannot load the window module: "},
+  };
+  for (const Case& c : cases) {
+    TempDir io;
+    std::vector<std::string> argv{(tree.path() / "bin" / "stretch1").string()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const pid_t pid =
+        Spawn(argv, {{"DISPLAY", ":987654"}}, {}, io.path() / "out", io.path() / "err");
+    EXPECT_EQ(WaitExit(pid, seconds(20)), c.code) << c.says;
+    const std::string err = ReadFile(io.path() / "err");
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_NE(err.find("libscaler-window.so"), std::string::npos) << err;
+    EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 2) << err;
   }
 }
 

@@ -3,8 +3,10 @@
 // rest of a refresh, handling events); while the program waits (a key read,
 // a timer wait) the window blocks in SDL's event wait, redraws when exposed
 // or resized and blinks the text cursor. Keys go into the BIOS buffer as a
-// PC keyboard types them (sdl_key_codes.h, host_keys.h); F11/Alt+Enter and F12 stay with the
-// host. Closing the window ends the program as an interrupt does: "^C", 255.
+// PC keyboard types them (sdl_key_codes.h, host_keys.h); F11/Alt+Enter and
+// F12 stay with the host. Closing the window ends the program as an
+// interrupt does: "^C", 255; so does the window destroyed from outside or the
+// display going away (window_x11.h).
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "host/window/window_presenter.h"
 #include "host/window/window_screenshot.h"
 #include "host/window/window_system_allocations.h"
+#include "host/window/window_x11.h"
 
 namespace host {
 namespace {
@@ -86,7 +89,12 @@ class WindowBackend final : public Backend {
   // window an event over a second connection; one sent just before the
   // window went may reach the server after it, and the BadWindow answer
   // would then be read by SDL_Quit, and made fatal (exit code 1) by Xlib.
+  // With the display gone, nothing is left to close.
   ~WindowBackend() override {
+    if (X11ConnectionLost()) {
+      [[maybe_unused]] Presenter* left = presenter_.release();
+      return;
+    }
     presenter_.reset();
     SDL_DestroyWindow(window_);
   }
@@ -106,6 +114,7 @@ class WindowBackend final : public Backend {
   void Poll(std::vector<TypedKey>& typed) override {
     typed.insert(typed.end(), pending_.begin(), pending_.end());
     pending_.clear();
+    if (X11ConnectionLost()) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event, typed);
     Blink();
@@ -133,7 +142,7 @@ class WindowBackend final : public Backend {
   // appended to `typed`.
   template <class Done>
   void WaitUntil(Clock::time_point until, std::vector<TypedKey>& typed, Done done) {
-    while (!InterruptRequested() && !done()) {
+    while (!InterruptRequested() && !X11ConnectionLost() && !done()) {
       const Clock::time_point now = Clock::now();
       if (now >= until) return;
       Clock::duration wait = std::min(until - now, kLongestWait);
@@ -152,6 +161,9 @@ class WindowBackend final : public Backend {
     switch (event.type) {
       case SDL_QUIT:
         RequestInterrupt();
+        break;
+      case SDL_SYSWMEVENT:
+        if (X11WindowDestroyed(event)) RequestInterrupt();
         break;
       case SDL_KEYDOWN:
         HandleKey(event.key, typed);
@@ -207,6 +219,7 @@ class WindowBackend final : public Backend {
   bool CursorOn() const { return (Clock::now() - start_) / kBlinkPhase % 2 == 0; }
 
   void Draw() {
+    if (X11ConnectionLost()) return;
     cursor_on_ = CursorOn();
     DrawPicture(*shown_, cursor_on_, picture_);
     presenter_->Show(picture_);
@@ -286,6 +299,7 @@ std::unique_ptr<Backend> OpenWindowBackend(const HostOptions& options, std::stri
     SDL_Quit();
     return nullptr;
   }
+  WatchX11(window);
   SDL_StopTextInput();  // keys are read by position, not as text
   return std::make_unique<WindowBackend>(window, std::move(presenter), options);
 }

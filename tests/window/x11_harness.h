@@ -197,6 +197,7 @@ class WindowProgram {
 
   pid_t pid() const { return pid_; }
   bool has_window() const { return !window_.empty(); }
+  const std::string& window() const { return window_; }
   std::string out() const { return ReadFile(io_.path() / "out"); }
   std::string err() const { return ReadFile(io_.path() / "err"); }
 

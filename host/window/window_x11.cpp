@@ -1,0 +1,65 @@
+#include "host/window/window_x11.h"
+
+#include <SDL2/SDL_syswm.h>
+
+#include <atomic>
+
+#include "host/interrupt.h"
+
+#ifdef SDL_VIDEO_DRIVER_X11
+#include <X11/Xlib.h>
+#endif
+
+namespace host {
+namespace {
+
+std::atomic<bool> g_lost{false};
+
+#ifdef SDL_VIDEO_DRIVER_X11
+Window g_window = 0;
+
+int OnError(Display*, XErrorEvent*) {
+  RequestInterrupt();
+  return 0;
+}
+
+int OnConnectionLost(Display*) {
+  g_lost = true;
+  RequestInterrupt();
+  return 0;
+}
+
+// Returning leaves the connection dead instead of ending the process.
+void OnConnectionLostExit(Display*, void*) {}
+#endif
+
+}  // namespace
+
+void WatchX11([[maybe_unused]] SDL_Window* window) {
+#ifdef SDL_VIDEO_DRIVER_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  g_window = info.info.x11.window;
+  XSetErrorHandler(OnError);
+  XSetIOErrorHandler(OnConnectionLost);
+  XSetIOErrorExitHandler(info.info.x11.display, OnConnectionLostExit, nullptr);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
+}
+
+bool X11ConnectionLost() {
+  return g_lost;
+}
+
+bool X11WindowDestroyed([[maybe_unused]] const SDL_Event& event) {
+#ifdef SDL_VIDEO_DRIVER_X11
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  return x.type == DestroyNotify && x.xdestroywindow.window == g_window;
+#else
+  return false;
+#endif
+}
+
+}  // namespace host

@@ -1,0 +1,21 @@
+// The window's connection to the X server. Left to Xlib, an error the
+// server reports or the connection lost (the server gone) end the process
+// with exit code 1 in the middle of an SDL call. Here both end the run as
+// closing the window does: an interrupt, so the session ends with "^C" and
+// 255 and finishes its recordings; a lost connection is not touched again.
+// The window destroyed by another client (xdotool windowclose) is closed.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+namespace host {
+
+// Installs the handlers where `window` is on X11; elsewhere does nothing.
+void WatchX11(SDL_Window* window);
+// The connection to the X server is gone: no SDL call may be made that
+// would use it.
+bool X11ConnectionLost();
+// `event` says that the window was destroyed by another client.
+bool X11WindowDestroyed(const SDL_Event& event);
+
+}  // namespace host
