@@ -23,12 +23,12 @@ uint8_t Channel(uint32_t pixel, int shift) {
 void DrawPicture(const platform::Screen& screen, bool cursor_on, Picture& into) {
   if (screen.graphics()) {
     std::array<uint32_t, 256> colours;
-    for (int n = 0; n < 256; ++n)
+    for (size_t n = 0; n < colours.size(); ++n)
       colours[n] = Argb(Expand6to8(screen.dac[3 * n]), Expand6to8(screen.dac[3 * n + 1]),
                         Expand6to8(screen.dac[3 * n + 2]));
     into.size = {platform::kScreenWidth, platform::kScreenHeight};
     into.pixels.resize(platform::kScreenBytes);
-    for (int i = 0; i < platform::kScreenBytes; ++i) into.pixels[i] = colours[screen.pixels[i]];
+    for (size_t i = 0; i < into.pixels.size(); ++i) into.pixels[i] = colours[screen.pixels[i]];
     return;
   }
   std::vector<uint8_t> indices;
@@ -45,11 +45,12 @@ std::vector<uint8_t> ScalePicture(const Picture& picture, Size size) {
   const Size factors = PrescaleFactors(picture.size, size);
   const std::vector<ScaleTap> columns = ScaleTaps(picture.size.width, factors.width, size.width);
   const std::vector<ScaleTap> rows = ScaleTaps(picture.size.height, factors.height, size.height);
-  std::vector<uint8_t> rgb(static_cast<size_t>(size.width) * size.height * 3);
+  const auto width = static_cast<size_t>(picture.size.width);
+  std::vector<uint8_t> rgb(static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * 3);
   uint8_t* out = rgb.data();
   for (const ScaleTap& row : rows) {
-    const uint32_t* upper = &picture.pixels[static_cast<size_t>(row.first) * picture.size.width];
-    const uint32_t* lower = &picture.pixels[static_cast<size_t>(row.second) * picture.size.width];
+    const uint32_t* upper = &picture.pixels[static_cast<size_t>(row.first) * width];
+    const uint32_t* lower = &picture.pixels[static_cast<size_t>(row.second) * width];
     for (const ScaleTap& column : columns) {
       const uint32_t quad[4] = {upper[column.first], upper[column.second], lower[column.first],
                                 lower[column.second]};
