@@ -22,9 +22,10 @@ void InstallInterruptHandlers() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  // Interrupted system calls go on: every wait of the host is bounded and
-  // looks at the flag, and nothing else is left half done.
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: a system call that would wait for good (opening a FIFO
+  // that no one reads) gives up with EINTR. The host's own waits are
+  // bounded and look at the flag, and its writes go on after EINTR.
+  action.sa_flags = 0;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

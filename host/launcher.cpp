@@ -72,13 +72,9 @@ int RunHosted(int argc, const char* const* argv, const char* name, const platfor
     script = KeyScript::Parse(*options.keys, error);
   }
 
-  // Before any backend opens, so that none takes these signals for its own.
+  // Before any backend opens, so that none takes these signals for its own,
+  // and before the outputs: opening a FIFO no one reads waits for a reader.
   InstallInterruptHandlers();
-  if (options.record_gif && options.fps == 0)
-    std::fprintf(stderr,
-                 "%s: --record with --fps 0: the recording keeps one screen per 1/50 s of the "
-                 "program's clock, which frames do not move\n",
-                 name);
 
   int failure = 0;
   std::unique_ptr<Backend> backend = ChooseBackend(name, options, failure);
@@ -112,9 +108,18 @@ int RunHosted(int argc, const char* const* argv, const char* name, const platfor
       throw HostError("--capture and --record are not part of this build");
 #endif
   } catch (const HostError& e) {
+    if (InterruptRequested()) {  // the wait for an output was interrupted
+      std::fputs("^C\n", stdout);
+      return 255;
+    }
     std::fprintf(stderr, "%s: %s\n", name, e.what());
     return 73;
   }
+  if (options.record_gif && options.fps == 0)
+    std::fprintf(stderr,
+                 "%s: --record with --fps 0: the recording keeps one screen per 1/50 s of the "
+                 "program's clock, which frames do not move\n",
+                 name);
   if (options.record_gif || backend->has_keyboard()) {
     // Text is drawn with the console font: say so once when it had to fall back.
     std::string why;

@@ -194,4 +194,18 @@ TEST(Clock, AUsedUpScriptEndsWithin10SecondsOfTheProgramsClock) {
   EXPECT_EQ(run.frames.size(), 2u);
 }
 
+TEST(Clock, ARecordingAtNoFrameRateSaysHowItKeepsTime) {
+  for (int fps : {0, 70}) {
+    SCOPED_TRACE("--fps " + std::to_string(fps));
+    TempDir out;
+    const RunResult run = RunHeadless(kStretch2, TestPicture(), fps, "enter +5 space",
+                                      out.path() / "f", {"--record", (out / "run.gif").string()});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, fps == 0 ? "stretch2: --record with --fps 0: the recording keeps one "
+                                  "screen per 1/50 s of the program's clock, which frames do "
+                                  "not move\n"
+                                : "");
+  }
+}
+
 }  // namespace

@@ -151,7 +151,7 @@ TEST(FifoPicture, IsNotFoundWithoutWaiting) {
       fs::create_directories(fifo.parent_path());
       ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
       // Opened for reading and writing, the FIFO has a writer without waiting.
-      const int held = writer ? open(fifo.c_str(), O_RDWR) : -1;
+      const int held = writer ? open(fifo.c_str(), O_RDWR | O_CLOEXEC) : -1;
       const pid_t pid =
           Spawn({(fs::path(SCALER_BIN_DIR) / p.name).string(), "--video", "headless", "--drive",
                  "C=" + drive.path().string(), "--keys", "enter +100000000ms space"},
@@ -163,6 +163,47 @@ TEST(FifoPicture, IsNotFoundWithoutWaiting) {
       EXPECT_NE(ReadFile(io.path() / "out").find("PCX Not Found\n"), std::string::npos);
     }
   }
+}
+
+// A recording into a FIFO waits for a reader before the program starts: a
+// signal ends that wait too.
+TEST(RecordingIntoAFifo, NoReaderWaitsUntilASignal) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(SignalName(signal));
+    TempDir out, io;
+    const fs::path fifo = out.path() / "run.gif";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid = Spawn({(fs::path(SCALER_BIN_DIR) / "stretch2").string(), "--video",
+                             "headless", "--keys", "enter +100 space", "--record", fifo.string()},
+                            {}, io.path(), io.path() / "out", io.path() / "err");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, signal);
+    const std::optional<int> code = WaitExit(pid, seconds(10));
+    if (!code) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+    EXPECT_EQ(code, 255) << ReadFile(io.path() / "err");
+    EXPECT_EQ(ReadFile(io.path() / "out"), "^C\n");
+  }
+}
+
+// Its reader goes away: the write fails (no SIGPIPE) and says so, 74.
+TEST(RecordingIntoAFifo, AReaderThatGoesAwayEndsTheRunWith74) {
+  TempDir out, io;
+  const fs::path fifo = out.path() / "run.gif";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const pid_t pid = Spawn({(fs::path(SCALER_BIN_DIR) / "stretch2").string(), "--video", "headless",
+                           "--keys", "enter +100000000ms space", "--record", fifo.string()},
+                          {}, io.path(), io.path() / "out", io.path() / "err");
+  // Nothing is read: the FIFO fills and the program waits to write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  close(reader);
+  const std::optional<int> code = WaitExit(pid, seconds(10));
+  if (!code) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+  EXPECT_EQ(code, 74);
+  const std::string err = ReadFile(io.path() / "err");
+  EXPECT_NE(err.find(fifo.string()), std::string::npos) << err;
+  EXPECT_NE(err.find("Broken pipe"), std::string::npos) << err;
 }
 
 // A reader that went away: the console's lines fail to be written, and the
