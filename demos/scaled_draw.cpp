@@ -143,7 +143,8 @@ class Kernel {
               after_block = true;
               continue;
             }
-          } else if (after_block && DrawBlock(span.last - kBlockRows + 1)) {
+          } else if (after_block && (DrawPlainBlock(span.last - kBlockRows + 1) ||
+                                     DrawBlock(span.last - kBlockRows + 1))) {
             // The rows left over after a block: one more block that ends
             // at the last row draws the last rows of the block before
             // again, with the same bytes.

@@ -217,7 +217,8 @@ TEST_F(ScaledDrawTest, TextureLaidOverTheFrameBufferReadsBackDrawnPixels) {
 
 TEST_F(ScaledDrawTest, RowsLandWhereTheRowTableSays) {
   for (int y = 0; y < 200; ++y) YTable[y] = static_cast<uint16_t>(320 * (199 - y));
-  for (const Box& box : {Box{320, 200, 1, 1, 0, 0}, Box{320, 200, 4, 2, 0, 0}})
+  for (const Box& box : {Box{320, 200, 1, 1, 0, 0}, Box{320, 200, 4, 2, 0, 0},
+                         Box{320, 200, 0, 0, 0, 0}, Box{100, 50, 0, 0, 10, 10}})
     ExpectSameAsReference(box);
 }
 
@@ -312,6 +313,12 @@ std::vector<Box> OddBoxes() {
       {200, 199, 1, 1, 0, 0},
       {319, 200, 1, 1, 1, 0},
       {320, 200, 1, 1, 0, -3},
+      // Both steps 0, one fill: boxes past the edges, rows longer than
+      // the screen, rows apart.
+      {330, 210, 0, 0, -5, -5},
+      {1000, 3, 0, 0, 0, 198},
+      {200, 100, 0, 0, 200, 150},
+      {100, 50, 0, 0, 10, 10},
   };
   boxes.insert(boxes.end(), std::begin(more), std::end(more));
   return boxes;
