@@ -129,8 +129,9 @@ std::vector<Case> AllCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEveryWait, Signals, ::testing::ValuesIn(AllCases()),
-                         [](const auto& info) {
-                           return std::string(info.param.wait.what) + SignalName(info.param.signal);
+                         [](const auto& param_info) {
+                           return std::string(param_info.param.wait.what) +
+                                  SignalName(param_info.param.signal);
                          });
 
 // A FIFO where the picture should be is not found, at once, whether or not
