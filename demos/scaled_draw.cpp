@@ -35,7 +35,6 @@ const uint8_t* TextureBytes() {
 struct Span {
   uint32_t first = 0;
   uint32_t last = 0;
-  bool operator==(const Span&) const = default;
 };
 
 // For k = 1 .. count, the counters whose value (start + k) mod 65536 lies

@@ -68,7 +68,9 @@ namespace avx2 {
 // A column's bytes for a row step of 2 or more taken 32 at a time: load j
 // holds the plan's chunks 2j and 2j + 1, each under its group's mask and
 // moved up by its group's shift, so that the two lanes of the loads' sum,
-// added together, are the plan's column vector.
+// added together, are the plan's column vector. The shift works on 32-bit
+// units, which is the plan's 16-bit shift too: the mask has cleared every
+// byte that would move out of its own unit.
 struct WidePlan {
   uint32_t loads = 0;
   alignas(32) uint8_t mask[3][32] = {};
