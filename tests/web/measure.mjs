@@ -59,6 +59,7 @@ async function browserFigures() {
     titles.push(await page.evaluate(() => scalerPage.stats.titleShownAt));
     if (k < 4) await page.close();
     else {
+      await sleep(2000);  // the earlier pages gone
       const cpu = cpuMs(pid);
       await sleep(kSeconds * 1000);
       figures.titleIdleCpu = (cpuMs(pid) - cpu) / (kSeconds * 10);

@@ -163,6 +163,21 @@ describe('the page', () => {
     await page.close();
   });
 
+  it('goes full screen on the button and on F11, and back', async () => {
+    const page = await open({program: 'stretch2'});
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
+    const full = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    assert.equal(await full(), 'screen');
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    assert.equal(await page.evaluate(() => scalerPage.state), 'running', 'F11 is not the program\'s');
+    await page.close();
+  });
+
   it('offers touch screens Enter, Space and F1, which type into the program', async () => {
     const context = await browser.newContext({hasTouch: true, isMobile: true,
                                               viewport: {width: 400, height: 800}});
