@@ -7,6 +7,9 @@ foreach(option SCALER_WINDOW SCALER_RECORDERS SCALER_TOOLS SCALER_BENCH SCALER_F
   set(${option} OFF CACHE BOOL "not in the web build" FORCE)
 endforeach()
 
+# The scaled draw's portable kernel (the vector kernels are x86's).
+set(SCALER_PORTABLE_DRAW ON CACHE BOOL "the web build's scaled draw is the portable one" FORCE)
+
 # The run-time ends a program by throwing (platform/runtime.h).
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
