@@ -3,7 +3,9 @@
 // reads and what the current mode does not show do not.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <memory>
 
 #include "MCGA/MCGA.h"
 #include "platform/console.h"
@@ -19,6 +21,7 @@ namespace {
 using platform::Mem;
 using platform::TheMachine;
 using platform::TheMemory;
+using Bytes4 = std::array<uint8_t, 4>;
 
 TEST(ScreenWrites, WhatCountsAsWrittenToTheScreen) {
   struct Case {
@@ -47,12 +50,12 @@ TEST(ScreenWrites, WhatCountsAsWrittenToTheScreen) {
       {"past the visible bytes", true, [] { Mem(VGA, 64000) = 1; }, false},
       {"a Far pointer's object over the screen", true,
        [] {
-         (*platform::Far<uint32_t>{0x9FFF, 14})++;
+         (*platform::Far<Bytes4>{0x9FFF, 14})[0] = 1;
        },
        true},
       {"a Far pointer's object below it", true,
        [] {
-         (*platform::Far<uint32_t>{0x9FFF, 12})++;
+         (*platform::Far<Bytes4>{0x9FFF, 12})[0] = 1;
        },
        false},
       {"the text page in mode 13h", true, [] { Mem(platform::kTextSegment, 0) = 'x'; }, false},
