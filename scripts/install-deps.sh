@@ -10,6 +10,7 @@ packages=(
   libx11-dev
   console-setup-linux
   xvfb xdotool x11-apps imagemagick netpbm
+  libchafa-dev xterm
 )
 
 missing=()

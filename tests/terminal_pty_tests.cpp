@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -84,6 +85,13 @@ class PtyProgram {
     return ReadUntil([&] { return out_.find(text) != std::string::npos; });
   }
   void Type(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+  // The terminal's new size (the program gets SIGWINCH).
+  void Resize(unsigned short cols, unsigned short rows) {
+    winsize size{rows, cols, static_cast<unsigned short>(cols * 6),
+                 static_cast<unsigned short>(rows * 13)};
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  void Forget() { out_.clear(); }
 
   // The exit code (128 + the signal for a signal), within 10 s.
   std::optional<int> Exit() {
@@ -194,6 +202,23 @@ INSTANTIATE_TEST_SUITE_P(
                "\nRuntime error 203 at *"},
         Ending{"PcxNotFound", "stretch1", {"--drive", "EMPTY"}, "\r", 0, 0, "\nPCX Not Found\n"}),
     [](const ::testing::TestParamInfo<Ending>& p) { return std::string(p.param.what); });
+
+// A resize redraws the whole picture at its new size, at once, even while
+// the program shows nothing new.
+TEST(TerminalBackend, RedrawsWhenResized) {
+  PtyProgram run("stretch3", {"--video", "terminal", "--term-graphics", "symbols"});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.Shows("5.06.96")) << "the title";
+  ASSERT_TRUE(run.Shows("\x1b[?2026l"));
+  run.Forget();
+  run.Resize(60, 20);
+  // The title again, cut to the terminal: its first row, without its end.
+  EXPECT_TRUE(run.Shows("\x1b[2J"));
+  EXPECT_TRUE(run.Shows("Stage 3 Of Scaler Code : Bit Of A Smother Scaler And Only S"));
+  EXPECT_EQ(run.out().find("Scales 1 Pic"), std::string::npos);
+  run.Type("\x03");
+  EXPECT_EQ(run.Exit(), 255);
+}
 
 TEST(TerminalBackend, WithoutATerminalIsAUsageError) {
   TempDir capture;

@@ -4,6 +4,7 @@
 // its answers, the nearest-pixel scaling.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "host/terminal/cells.h"
 #include "host/terminal/chafa_picture.h"
 #include "host/terminal/layout.h"
+#include "host/terminal/sixel.h"
 #include "host/terminal/term_caps.h"
 #include "host/terminal/text_cells.h"
 
@@ -209,6 +211,86 @@ TEST(ScaleNearest, EachPixelIsOneOfTheScreens) {
     }
   EXPECT_EQ(scaled[(480u * 646 + 5) * 3], 0) << "the canvas beyond is black";
   EXPECT_EQ(scaled[(10u * 646 + 642) * 3], 0);
+}
+
+// A sixel image read back as a terminal reads it: register numbers per pixel.
+struct SixelImage {
+  int width = 0, height = 0;
+  std::map<int, std::array<int, 3>> registers;
+  std::vector<int> pixels;  // -1 where nothing was drawn
+};
+
+SixelImage DecodeSixel(const std::string& s) {
+  SixelImage image;
+  size_t i = s.find('q') + 1;
+  const auto number = [&] {
+    int n = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') n = n * 10 + (s[i++] - '0');
+    return n;
+  };
+  int colour = 0, x = 0, band = 0;
+  while (i < s.size() && s[i] != '\x1b') {
+    const char c = s[i];
+    if (c == '"') {
+      ++i;
+      number(), ++i, number(), ++i;
+      image.width = number();
+      ++i;
+      image.height = number();
+      image.pixels.assign(static_cast<size_t>(image.width * image.height), -1);
+    } else if (c == '#') {
+      ++i;
+      colour = number();
+      if (s[i] == ';') {
+        std::array<int, 4> v{};
+        for (int& k : v) ++i, k = number();
+        image.registers[colour] = {v[1], v[2], v[3]};
+      }
+    } else if (c == '$' || c == '-') {
+      x = 0;
+      band += c == '-' ? 6 : 0;
+      ++i;
+    } else {
+      int count = 1;
+      if (c == '!') ++i, count = number();
+      const int bits = s[i++] - '?';
+      for (int k = 0; k < count; ++k, ++x)
+        for (int r = 0; r < 6; ++r)
+          if (bits & (1 << r) && band + r < image.height && x < image.width)
+            image.pixels[static_cast<size_t>((band + r) * image.width + x)] = colour;
+    }
+  }
+  return image;
+}
+
+TEST(SixelImage, EveryPixelInItsOwnRegister) {
+  platform::Screen screen;
+  screen.mode = platform::kMode13h;
+  for (size_t i = 0; i < screen.pixels.size(); ++i)
+    screen.pixels[i] = static_cast<uint8_t>((i % 320) / 40 + (i / 320 / 25) * 8 + (i % 7 == 0));
+  for (size_t i = 0; i < 768; ++i) screen.dac[i] = static_cast<uint8_t>((i * 37) % 64);
+  std::string out;
+  AppendSixelImage(screen, 643, 401, out);
+  ASSERT_TRUE(out.starts_with("\x1bP"));
+  ASSERT_TRUE(out.ends_with("\x1b\\"));
+  EXPECT_FALSE(out.substr(out.size() - 3).starts_with("-")) << "no band after the last";
+  const SixelImage image = DecodeSixel(out);
+  ASSERT_EQ(image.width, 643);
+  ASSERT_EQ(image.height, 401);
+  EXPECT_EQ(image.registers.size(), 256u);
+  for (int n : {0, 1, 255}) {
+    for (size_t k = 0; k < 3; ++k) {
+      const int v8 = screen.dac[static_cast<size_t>(3 * n) + k] << 2 |
+                     screen.dac[static_cast<size_t>(3 * n) + k] >> 4;
+      EXPECT_EQ(image.registers.at(n)[k], SixelPercent(v8)) << n;
+    }
+  }
+  int wrong = 0;
+  for (int y = 0; y < 401; ++y)
+    for (int x = 0; x < 643; ++x)
+      wrong += image.pixels[static_cast<size_t>(y * 643 + x)] !=
+               screen.pixels[static_cast<size_t>(y * 200 / 401 * 320 + x * 320 / 643)];
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
