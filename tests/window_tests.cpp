@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/window/sdl_key_codes.h"
 #include "host/view/picture_scaler.h"
 #include "host/view/screen_picture.h"
 #include "host/view/view_geometry.h"
+#include "host/window/sdl_key_codes.h"
 #include "host/window/window_screenshot.h"
 #include "platform/keyboard.h"
 #include "tests/support/run_program.h"

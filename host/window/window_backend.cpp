@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "host/interrupt.h"
-#include "host/window/sdl_key_codes.h"
 #include "host/view/screen_picture.h"
 #include "host/view/view_geometry.h"
+#include "host/window/sdl_key_codes.h"
 #include "host/window/window_backend.h"
 #include "host/window/window_presenter.h"
 #include "host/window/window_screenshot.h"
