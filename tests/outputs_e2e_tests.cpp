@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -133,6 +134,23 @@ bool Eventually(const std::function<bool()>& ready) {
   return ready();
 }
 
+// A character device to write into: /dev/null or /dev/full. As root, a
+// device node of our own in `dir`, so that a fault that replaces the
+// destination cannot take the machine's; where none can be made there (a
+// file system mounted nodev), the case is left out.
+fs::path Device(const fs::path& dir, const std::string& name) {
+  if (::geteuid() != 0) return fs::path("/dev") / name;
+  const fs::path dev = dir / name;
+  if (::mknod(dev.c_str(), S_IFCHR | 0666, makedev(1, name == "null" ? 3 : 7)) == 0) {
+    const int fd = ::open(dev.c_str(), O_WRONLY);
+    if (fd >= 0) {
+      ::close(fd);
+      return dev;
+    }
+  }
+  return {};
+}
+
 // ---- Where --record writes. ----
 
 struct RecordCase {
@@ -145,15 +163,8 @@ struct RecordCase {
 };
 
 const RecordCase kRecordCases[] = {
-    {"character device stays a device",
-     [](const fs::path& dir) {
-       // As root, a null device of our own: renaming over /dev/null would break the machine.
-       if (::geteuid() != 0) return fs::path("/dev/null");
-       const fs::path dev = dir / "null";
-       if (::mknod(dev.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return fs::path("/dev/null");
-       return dev;
-     },
-     0, "",
+    {"character device stays a device", [](const fs::path& dir) { return Device(dir, "null"); }, 0,
+     "",
      [](const fs::path& p) {
        struct stat st;
        ASSERT_EQ(::lstat(p.c_str(), &st), 0);
@@ -168,8 +179,8 @@ const RecordCase kRecordCases[] = {
     {"a name of 250 characters",
      [](const fs::path& dir) { return dir / (std::string(246, 'r') + ".gif"); }, 0, "",
      [](const fs::path& p) { EXPECT_TRUE(IsWholeGif(p)); }},
-    {"a full device fails to write", [](const fs::path&) { return fs::path("/dev/full"); }, 74,
-     "cannot write '/dev/full': No space left on device", [](const fs::path&) {}},
+    {"a full device fails to write", [](const fs::path& dir) { return Device(dir, "full"); }, 74,
+     "full': No space left on device", [](const fs::path&) {}},
     {"a missing folder cannot be created", [](const fs::path& dir) { return dir / "no" / "x.gif"; },
      73, "/no/x.gif': No such file or directory", [](const fs::path&) {}},
 };
@@ -179,7 +190,10 @@ TEST(Record, EachKindOfDestination) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const fs::path destination = c.make(dir.path());
-    const auto before = dir.List();
+    if (destination.empty()) {
+      std::fprintf(stderr, "left out: no device node of our own can be made here\n");
+      continue;
+    }
     const RunResult run = RunProgram("stretch1", Short({"--record", destination.string()}), {});
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
     if (*c.message) {
@@ -332,9 +346,10 @@ const FailingCase kFailing[] = {
      73, "/file/cc': Not a directory", true},
     {"a recording on a full device",
      [](const fs::path& d) {
-       return std::vector<std::string>{"--capture", (d / "cc").string(), "--record", "/dev/full"};
+       return std::vector<std::string>{"--capture", (d / "cc").string(), "--record",
+                                       Device(d, "full").string()};
      },
-     74, "cannot write '/dev/full': No space left on device", false},
+     74, "full': No space left on device", false},
 };
 
 TEST(Outputs, NothingIsDestroyedBeforeTheRunCanStart) {
@@ -350,7 +365,12 @@ TEST(Outputs, NothingIsDestroyedBeforeTheRunCanStart) {
       before.push_back(entry.path().filename().string() + ":" + ReadFile(entry.path()));
     std::sort(before.begin(), before.end());
 
-    const RunResult run = RunProgram("stretch1", Short(c.outputs(dir.path())), {});
+    const std::vector<std::string> outputs = c.outputs(dir.path());
+    if (std::find(outputs.begin(), outputs.end(), "") != outputs.end()) {
+      std::fprintf(stderr, "left out: no device node of our own can be made here\n");
+      continue;
+    }
+    const RunResult run = RunProgram("stretch1", Short(outputs), {});
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
     // One line; a run that started has said what it removed first.
     EXPECT_EQ(Lines(run.err), c.capture_untouched ? 1u : 2u) << run.err;
