@@ -302,7 +302,17 @@
       setStatus(`${file.name} is too large for a PCX picture of 320×200`, true);
       return;
     }
-    userPicture = {name: file.name, bytes: new Uint8Array(await file.arrayBuffer())};
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    // PNG and JPEG need the picture tool first; anything else goes to the
+    // program's loader as it is, as a file on the PC's disk would.
+    const png = bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4E && bytes[3] === 0x47;
+    const jpeg = bytes[0] === 0xFF && bytes[1] === 0xD8;
+    if (png || jpeg) {
+      setStatus(`${file.name} is a ${png ? 'PNG' : 'JPEG'} picture: pcxtool turns it into a PCX ` +
+                'of 320×200 in 256 colours for the programs', true);
+      return;
+    }
+    userPicture = {name: file.name, bytes};
     $('picture-name').textContent = `showing ${file.name}`;
     restart();
   }

@@ -208,6 +208,20 @@ describe('the page', () => {
     await page.close();
   });
 
+  it('a PNG or JPEG picture: the page asks for pcxtool and keeps the program as it is', async () => {
+    const page = await open({program: 'stretch2', test: '1', keys: 'enter +5 space'});
+    await waitForEnd(page);
+    for (const [name, head] of [['mine.png', [0x89, 0x50, 0x4E, 0x47, 13, 10, 26, 10]],
+                                ['mine.jpg', [0xFF, 0xD8, 0xFF, 0xE0]]]) {
+      await page.setInputFiles('#picture', {name, mimeType: 'application/octet-stream',
+                                            buffer: Buffer.from([...head, 0, 0, 0, 0])});
+      await page.waitForFunction(() => /pcxtool/.test(document.getElementById('status').textContent));
+      const now = await state(page);
+      assert.equal(now.runs, 1, name);
+    }
+    await page.close();
+  });
+
   it('a bad --fps from the page parameters is the usage error, exit code 64', async () => {
     const page = await open({program: 'stretch2', fps: 'fast'});
     const end = await waitForEnd(page);
