@@ -75,11 +75,16 @@ TEST_F(Stretch3, FadesInFromWhiteThenZoomsBackAndForth) {
     const IndexedPng png = ReadIndexedPng(run.capture / row.file);
     EXPECT_TRUE(png.pixels == picture.pixels);
     EXPECT_EQ(png.palette, Shown(Faded(pass)));
+    EXPECT_EQ(row.clock_ms, static_cast<uint64_t>(pass * 1000 / 70));
   }
 
   // Space is typed at the 71st keyboard call, which counts as the first of
   // the next 45: the read before the loop, then 44 frames.
   std::vector<int> steps = ZoomSteps(44);
+  // Which pass of the zoom (from 1) first draws each recorded frame.
+  std::vector<int> pass;
+  for (size_t k = 0; k < steps.size(); ++k)
+    if (k == 0 || steps[k] != steps[k - 1]) pass.push_back(static_cast<int>(k + 1));
   steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
   ASSERT_EQ(run.frames.size(), 1 + 63 + steps.size() + 1);
   std::vector<uint8_t> under = picture.pixels;  // the first is drawn over the picture
@@ -91,10 +96,11 @@ TEST_F(Stretch3, FadesInFromWhiteThenZoomsBackAndForth) {
     EXPECT_TRUE(png.pixels == ZoomFrame(steps[i], under));
     EXPECT_EQ(png.palette, Shown(SixBit(picture)));
     under.assign(64000, 0);
-    // Every zoom frame waits 30 ms, plus one refresh of 1000/70 ms.
-    if (i > 0) {
-      EXPECT_GE(row.clock_ms - run.frames[63 + i].clock_ms, 44u);
-    }
+    // Every screen shown takes a refresh of 1000/70 ms: the title and the 70
+    // fade passes (the last 7 the same screen), then each zoom pass after
+    // its 30 ms wait, the second step-20 box too.
+    const int shown = 1 + 70 + pass[i] - 1;
+    EXPECT_EQ(row.clock_ms, static_cast<uint64_t>((shown * 1000 + pass[i] * 30 * 70) / 70));
   }
   const FrameRow& last = run.frames.back();
   EXPECT_EQ(last.mode, "3");
