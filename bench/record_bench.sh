@@ -49,7 +49,8 @@ print(n)
 PY
 }
 
-printf '%-10s %-6s %-9s %8s %12s %12s\n' cpus fps output frames "ms/frame" "cpu ms/frame"
+printf '%-6s %-4s %-8s %7s %7s %10s %10s %10s\n' cpus fps output frames images \
+  "ms/frame" "cpu/frame" "cpu/image"
 for cpu_list in 0 "$cpus"; do
   for fps in 70 0; do
     read -r base_wall base_cpu <<<"$(measure --fps "$fps")"
@@ -62,9 +63,11 @@ for cpu_list in 0 "$cpus"; do
 import sys
 cpus, fps, frames, images = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 bw, bc, cw, cc, gw, gc = map(float, sys.argv[5:])
-row = '%-10s %-6s %-9s %8d %12.3f %12.3f'
-print(row % (cpus, fps, 'capture', frames, (cw - bw) * 1e3 / frames, (cc - bc) * 1e3 / frames))
-print(row % (cpus, fps, 'record', images, (gw - bw) * 1e3 / images, (gc - bc) * 1e3 / images))
+row = '%-6s %-4s %-8s %7d %7d %10.3f %10.3f %10.3f'
+print(row % (cpus, fps, 'capture', frames, frames, (cw - bw) * 1e3 / frames,
+             (cc - bc) * 1e3 / frames, (cc - bc) * 1e3 / frames))
+print(row % (cpus, fps, 'record', frames, images, (gw - bw) * 1e3 / frames,
+             (gc - bc) * 1e3 / frames, (gc - bc) * 1e3 / images))
 PY
   done
 done

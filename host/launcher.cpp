@@ -1,5 +1,8 @@
 #include "host/launcher.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -55,6 +58,17 @@ std::unique_ptr<Backend> ChooseBackend(const char* name, const HostOptions& opti
   return nullptr;
 }
 
+#ifdef SCALER_HAVE_RECORDERS
+// True when `path` is the pipe, terminal or device that standard output is
+// (a regular file there is replaced by the recording, not written into).
+bool IsStandardOutput(const std::filesystem::path& path) {
+  struct stat out, named;
+  return ::fstat(STDOUT_FILENO, &out) == 0 && !S_ISREG(out.st_mode) &&
+         ::stat(path.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
+         out.st_ino == named.st_ino;
+}
+#endif
+
 }  // namespace
 
 int RunHosted(int argc, const char* const* argv, const char* name, const platform::Program& program,
@@ -91,8 +105,15 @@ int RunHosted(int argc, const char* const* argv, const char* name, const platfor
     std::unique_ptr<CaptureSink> capture;
     if (options.capture_dir) capture = std::make_unique<CaptureSink>(*options.capture_dir);
     if (options.record_gif) {
+      const bool to_stdout = IsStandardOutput(*options.record_gif);
       int stale = 0;
       sinks.push_back(OpenGifRecorder(*options.record_gif, -1, &stale));
+      // A recording into standard output (`--record /dev/stdout | ...`)
+      // holds the GIF alone: the console's lines go to standard error.
+      if (to_stdout) {
+        std::fflush(stdout);
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+      }
       if (stale > 0)
         std::fprintf(stderr, "%s: removed %d temporary file%s of an interrupted recording of %s\n",
                      name, stale, stale == 1 ? "" : "s", QuotePath(*options.record_gif).c_str());

@@ -240,6 +240,53 @@ TEST(Record, AFifoIsWrittenIntoAndStaysAFifo) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"pipe"});
 }
 
+// `--record /dev/stdout | ...`: the pipe gets the GIF alone, the console's
+// lines go to standard error.
+TEST(Record, IntoStandardOutputOnAPipe) {
+  TempDir dir;
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  // /dev/fd/1 as /dev/stdout, but inside /proc: a fault that renames over
+  // the destination cannot replace the machine's /dev/stdout.
+  std::vector<std::string> args = Short({"--record", "/dev/fd/1"});
+  args.insert(args.begin(), (fs::path(SCALER_BIN_DIR) / "stretch1").string());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const fs::path err = dir / "err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[1]);
+  std::string bytes;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (char buffer[65536];;) {
+    pollfd p{pipe_fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) == 0) {
+      if (std::chrono::steady_clock::now() > end) break;
+      continue;
+    }
+    const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(pipe_fds[0]);
+  // The GIF ends before the program does.
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) ::kill(pid, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(err);
+  EXPECT_TRUE(IsWholeGifBytes(bytes)) << bytes.substr(0, 40);
+  EXPECT_NE(ReadFile(err).find("Start To The Bitmap Scaler"), std::string::npos) << ReadFile(err);
+}
+
 // ---- The capture folder. ----
 
 // A link planted in the capture folder, leading to a file outside it.
