@@ -79,9 +79,11 @@ def main():
             run_start, run_bytes = now, len(out)
         if sent_enter and key_sent is None and now - run_start > a.seconds:
             os.write(fd, b" ")  # ends the animation
-            key_sent = now
-            frames_at_key = out.count(BEGIN)
+            key_sent = last_key = now
             bytes_at_key = len(out)
+        elif key_sent is not None and now - last_key > 0.5:
+            os.write(fd, b" ")  # and the next step, if there is one (stretch3's zoom)
+            last_key = now
         want = 65536
         if a.rate:
             budget = min(budget + (now - last) * a.rate, a.rate * 0.02)
@@ -133,7 +135,7 @@ def main():
     cpu = rusage.ru_utime + rusage.ru_stime
     print(f"{a.program} --term-graphics {a.graphics} --fps {a.fps}, "
           f"rate {'unlimited' if not a.rate else f'{a.rate / 1e6:g} MB/s'}")
-    given_back = LEAVE in out[-200:]
+    given_back = out.rfind(LEAVE) > out.rfind(b"\x1b[?1049h") >= 0
     print(f"  exit status {os.waitstatus_to_exitcode(status)}, terminal given back: {given_back}")
     # Frames of the animation: after the title's, until the key.
     body = [f for f, at in frames if run_bytes <= at < bytes_at_key][1:]
@@ -145,7 +147,8 @@ def main():
           f"{(bytes_at_key - run_bytes) / a.seconds / 1e6:.2f} MB/s sent")
     print(f"  processor: {cpu:.2f} s in {ended - start:.1f} s "
           f"({100 * cpu / (ended - start):.0f}% of one core)")
-    print(f"  key to exit: {1000 * (ended - key_sent):.0f} ms")
+    print(f"  key to exit: {1000 * (ended - key_sent):.0f} ms" +
+          (" (two steps to end)" if ended - key_sent > 0.5 else ""))
 
 
 main()

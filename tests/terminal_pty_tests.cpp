@@ -137,6 +137,9 @@ struct Ending {
   // The output after the main screen came back: how it ends, or with a
   // '*' at its end, what it contains.
   std::string console_after;
+  // What the host printed before the program showed its first frame: on
+  // the main screen, before the terminal was taken over.
+  std::string console_before = "24.05.96\n";
 };
 
 void PrintTo(const Ending& e, std::ostream* os) {
@@ -171,7 +174,12 @@ TEST_P(TerminalEndings, GiveTheTerminalBack) {
   std::string after;  // as written, before the terminal turned LF into CR LF
   for (char c : out.substr(leave + sizeof kLeave - 1))
     if (c != '\r') after += c;
-  if (e.console_after.back() == '*')
+  const size_t enter = out.find("\x1b[?1049h");
+  std::string main_screen;
+  for (char c : out.substr(0, enter))
+    if (c != '\r') main_screen += c;
+  EXPECT_TRUE(main_screen.ends_with(e.console_before)) << main_screen;
+  if (!e.console_after.empty() && e.console_after.back() == '*')
     EXPECT_NE(after.find(e.console_after.substr(0, e.console_after.size() - 1)), std::string::npos)
         << after;
   else
@@ -185,22 +193,17 @@ TEST_P(TerminalEndings, GiveTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(
     EveryEnding, TerminalEndings,
     ::testing::Values(
-        Ending{"Normal", "stretch1", {}, "\r\r\r\r\r", 0, 0, "24.05.96\n"},
+        Ending{"Normal", "stretch1", {}, "\r\r\r\r\r", 0, 0, ""},
         Ending{"CtrlC", "stretch2", {}, "\r\x03", 0, 255, "^C\n"},
-        Ending{"CtrlCAtTheTitle", "stretch3", {}, "\x03", 0, 255, "^C\n"},
+        Ending{"CtrlCAtTheTitle", "stretch3", {}, "\x03", 0, 255, "^C\n", "5.06.96\n"},
         Ending{"Sigterm", "stretch2", {}, "\r", SIGTERM, 255, "^C\n"},
         Ending{"Sighup", "stretch2", {}, "\r", SIGHUP, 255, "^C\n"},
         Ending{"Sigint", "stretch2", {}, "\r", SIGINT, 255, "^C\n"},
         Ending{"CrashSignal", "stretch2", {}, "\r", SIGSEGV, 128 + SIGSEGV, "*"},
         Ending{"Abort", "stretch2", {}, "\r", SIGABRT, 128 + SIGABRT, "*"},
-        Ending{"RuntimeError",
-               "stretch1",
-               {"--heap", "1000"},
-               "\r",
-               0,
-               203,
-               "\nRuntime error 203 at *"},
-        Ending{"PcxNotFound", "stretch1", {"--drive", "EMPTY"}, "\r", 0, 0, "\nPCX Not Found\n"}),
+        Ending{
+            "RuntimeError", "stretch1", {"--heap", "1000"}, "\r", 0, 203, "Runtime error 203 at *"},
+        Ending{"PcxNotFound", "stretch1", {"--drive", "EMPTY"}, "\r", 0, 0, "PCX Not Found\n"}),
     [](const ::testing::TestParamInfo<Ending>& p) { return std::string(p.param.what); });
 
 // A resize redraws the whole picture at its new size, at once, even while

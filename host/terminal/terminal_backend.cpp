@@ -61,10 +61,18 @@ class TerminalBackend final : public Backend {
 
   ~TerminalBackend() override { GiveBack(); }
 
-  // Raw mode, the alternate screen, and the terminal's answer about sixel.
-  void Start(bool ask_for_sixel) {
+  // Whether to ask the terminal about sixel when taking it over.
+  void AskForSixel(bool ask) { ask_for_sixel_ = ask; }
+
+ private:
+  // Raw mode, the alternate screen, and the terminal's answer about sixel:
+  // at the first frame or key poll, so that what the host says before the
+  // program starts stays on the main screen.
+  void Start() {
+    if (started_) return;
+    started_ = true;
     tty_->Enter(caps_.graphics == TermGraphics::kKitty ? kDeleteKittyImages : "");
-    if (ask_for_sixel) {
+    if (ask_for_sixel_) {
       tty_->WriteAll("\x1b[c", 200);
       std::string answer;
       const Clock::time_point end = Clock::now() + milliseconds(300);
@@ -83,14 +91,19 @@ class TerminalBackend final : public Backend {
     size_ = tty_->Size();
   }
 
+ public:
   void OnFrame(const Frame& frame) override {
+    Start();
     Pace();
     *latest_ = frame.screen;
     dirty_ = true;
     Pump();
   }
 
-  void OnShownAgain(const Frame&) override { Pace(); }
+  void OnShownAgain(const Frame&) override {
+    Start();
+    Pace();
+  }
 
   void Finish(uint64_t) override { GiveBack(); }
 
@@ -98,6 +111,7 @@ class TerminalBackend final : public Backend {
   bool has_keyboard() const override { return true; }
 
   void Poll(std::vector<TypedKey>& typed) override {
+    Start();
     Pump();
     pollfd in{tty_->input_fd(), POLLIN, 0};
     if (poll(&in, 1, 0) == 1) ReadInput(in.revents);
@@ -106,6 +120,7 @@ class TerminalBackend final : public Backend {
   }
 
   void Wait(HostTime until, std::vector<TypedKey>& typed) override {
+    Start();
     WaitUntil(until, true);
     Take(typed);
   }
@@ -272,6 +287,7 @@ class TerminalBackend final : public Backend {
 
   // The terminal as it was, then the console's lines.
   void GiveBack() {
+    started_ = true;  // never taken over again
     if (tty_->entered()) {
       // A frame half written is finished first, so that the terminal is
       // not left inside one of its sequences; a terminal that takes
@@ -286,6 +302,8 @@ class TerminalBackend final : public Backend {
   }
 
   std::unique_ptr<Tty> tty_;
+  bool started_ = false;
+  bool ask_for_sixel_ = false;
   TermCaps caps_;
   bool aspect_;
   Clock::duration refresh_;
@@ -334,7 +352,7 @@ std::unique_ptr<Backend> OpenTerminalBackend(const HostOptions& options, std::st
   const bool forced = options.term_graphics != TermGraphicsChoice::kDetect;
   caps.graphics = Forced(options.term_graphics, caps.graphics);
   auto backend = std::make_unique<TerminalBackend>(std::move(tty), options, caps);
-  backend->Start(caps.ask_for_sixel && !forced);
+  backend->AskForSixel(caps.ask_for_sixel && !forced);
   return backend;
 }
 
