@@ -25,6 +25,8 @@ fi
 
 # Emscripten, GoogleTest's sources for the wasm unit tests, the console fonts.
 packages=(emscripten googletest console-setup-linux gzip python3)
+# The page's tests drive Debian's chromium.
+[ "$mode" = --test ] && packages+=(chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
