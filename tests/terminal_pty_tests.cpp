@@ -92,6 +92,19 @@ class PtyProgram {
     ioctl(master_, TIOCSWINSZ, &size);
   }
   void Forget() { out_.clear(); }
+  // Reads for `seconds` at most `rate` bytes a second, as a slow
+  // connection would take them.
+  void ReadSlowly(double seconds, double rate) {
+    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(seconds));
+    while (Clock::now() < end) {
+      char buffer[2048];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out_.append(buffer, static_cast<size_t>(n));
+      std::this_thread::sleep_for(std::chrono::duration<double>(static_cast<double>(n) / rate));
+    }
+  }
 
   // The exit code (128 + the signal for a signal), within 10 s.
   std::optional<int> Exit() {
@@ -221,6 +234,24 @@ TEST(TerminalBackend, RedrawsWhenResized) {
   EXPECT_EQ(run.out().find("Scales 1 Pic"), std::string::npos);
   run.Type("\x03");
   EXPECT_EQ(run.Exit(), 255);
+}
+
+// Through a connection far slower than the frames, frames are left out,
+// not queued: Ctrl-C ends the program about as soon as the frame on its
+// way has gone out, and the terminal is given back whole.
+TEST(TerminalBackend, SlowTerminalGetsFewerFramesNotAQueue) {
+  PtyProgram run("stretch2", {"--video", "terminal", "--term-graphics", "sixel"});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.Shows("\x1b[?2026l")) << "the title";
+  run.Type("\r");
+  run.ReadSlowly(2.0, 200e3);  // about 400 KB: a few of the images of ~120 KB
+  run.Type("\x03");
+  const Clock::time_point typed = Clock::now();
+  run.ReadSlowly(0.3, 200e3);  // the frame on its way, at the same rate
+  EXPECT_EQ(run.Exit(), 255);
+  EXPECT_LT(Clock::now() - typed, std::chrono::seconds(3)) << "a queue of frames";
+  EXPECT_NE(run.out().rfind(kLeave), std::string::npos);
+  EXPECT_TRUE(run.out().ends_with("^C\r\n"));
 }
 
 TEST(TerminalBackend, WithoutATerminalIsAUsageError) {
