@@ -3,6 +3,7 @@
 // takes for its own, and a worker's failure reaching the program.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +21,9 @@
 #include "host/record/capture.h"
 #include "host/record/gif_lzw.h"
 #include "host/record/gif_recorder.h"
+#include "host/record/png_writer.h"
 #include "host/record/workers.h"
+#include "tests/support/images.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -117,6 +120,68 @@ TEST(GifLzw, ReadsARectangleOfALargerPicture) {
   std::vector<uint8_t> ours;
   lzw.Encode(std::span<const uint8_t>(picture).subspan(10 * 640 + 33), 101, 50, 640, 8, ours);
   EXPECT_TRUE(ours == GiflibData(rect, 101, 50, 8));
+}
+
+// ---- PNG ----
+
+// RGB pictures that take each of the row filters.
+struct RgbCase {
+  const char* what;
+  int width, height;
+  std::function<uint8_t(int x, int y, int channel, std::mt19937& random)> value;
+};
+
+const RgbCase kRgbCases[] = {
+    {"flat", 5, 3, [](int, int, int c, std::mt19937&) { return static_cast<uint8_t>(40 * c); }},
+    {"gradients", 97, 61,
+     [](int x, int y, int c, std::mt19937&) {
+       return static_cast<uint8_t>(x * 3 + y * 5 + c * 70);
+     }},
+    {"noise", 64, 48, [](int, int, int, std::mt19937& r) { return static_cast<uint8_t>(r()); }},
+    {"doubled rows and columns", 80, 60,
+     [](int x, int y, int c, std::mt19937&) {
+       return static_cast<uint8_t>((x / 2 * 37 + y / 2 * 11) * (c + 1));
+     }},
+};
+
+TEST(PngEncoder, RgbDecodesToItsPixels) {
+  PngEncoder encoder(6);
+  for (const RgbCase& c : kRgbCases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 random(3);
+    std::vector<uint8_t> rgb(static_cast<size_t>(c.width * c.height * 3));
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        for (int k = 0; k < 3; ++k)
+          rgb[static_cast<size_t>((y * c.width + x) * 3 + k)] = c.value(x, y, k, random);
+    const auto file = encoder.Rgb(c.width, c.height, rgb);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, file.data(), file.size()));
+    EXPECT_EQ(image.width, static_cast<png_uint_32>(c.width));
+    EXPECT_EQ(image.height, static_cast<png_uint_32>(c.height));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> decoded(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, decoded.data(), 0, nullptr));
+    EXPECT_TRUE(decoded == rgb);
+  }
+}
+
+TEST(PngEncoder, IndexedDecodesToItsIndicesAndPalette) {
+  TempDir dir;
+  std::mt19937 random(4);
+  std::vector<uint8_t> pixels(320 * 200);
+  for (uint8_t& p : pixels) p = static_cast<uint8_t>(random() % 7 * 30);
+  std::array<uint8_t, 768> palette;
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 5);
+  PngEncoder encoder;
+  const auto file = encoder.Indexed(320, 200, pixels, palette);
+  testing_support::WriteBytes(dir / "f.png", {file.begin(), file.end()});
+  const testing_support::IndexedPng png = testing_support::ReadIndexedPng(dir / "f.png");
+  EXPECT_EQ(png.width, 320);
+  EXPECT_EQ(png.height, 200);
+  EXPECT_TRUE(png.pixels == pixels);
+  EXPECT_EQ(png.palette, palette);
 }
 
 // ---- Worker threads change nothing ----
