@@ -116,7 +116,7 @@ CaptureSink::CaptureSink(fs::path dir, int threads) : dir_(std::move(dir)) {
   fs::path existing = dir_;
   struct stat st;
   while (::stat(existing.c_str(), &st) != 0) {
-    if (errno != ENOENT) FailCreate(dir_, errno);
+    if (errno != ENOENT || existing == ".") FailCreate(dir_, errno);
     const fs::path parent = existing.lexically_normal().parent_path();
     existing = parent.empty() || parent == existing ? fs::path(".") : parent;
   }
