@@ -92,6 +92,18 @@ class PtyProgram {
     ioctl(master_, TIOCSWINSZ, &size);
   }
   void Forget() { out_.clear(); }
+  // The connection drops: the terminal's side closes.
+  void HangUp() {
+    close(master_);
+    master_ = -1;
+  }
+  // The exit code, within `limit`, without reading (after HangUp).
+  std::optional<int> ExitWithin(Clock::duration limit) {
+    const Clock::time_point end = Clock::now() + limit;
+    while (!Exited() && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return code_;
+  }
   // Reads for `seconds` at most `rate` bytes a second, as a slow
   // connection would take them.
   void ReadSlowly(double seconds, double rate) {
@@ -124,6 +136,7 @@ class PtyProgram {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
     code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (master_ < 0) return true;
     // What it wrote last.
     char buffer[65536];
     ssize_t n;
@@ -252,6 +265,18 @@ TEST(TerminalBackend, SlowTerminalGetsFewerFramesNotAQueue) {
   EXPECT_LT(Clock::now() - typed, std::chrono::seconds(3)) << "a queue of frames";
   EXPECT_NE(run.out().rfind(kLeave), std::string::npos);
   EXPECT_TRUE(run.out().ends_with("^C\r\n"));
+}
+
+// The connection drops while the animation runs: the run ends as after
+// SIGHUP, promptly, writing to a terminal that is no more.
+TEST(TerminalBackend, HangUpEndsTheRun) {
+  PtyProgram run("stretch2", {"--video", "terminal", "--term-graphics", "symbols"});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.Shows("\x1b[?2026l")) << "the title";
+  run.Type("\r");
+  run.ReadSlowly(0.3, 1e6);
+  run.HangUp();
+  EXPECT_EQ(run.ExitWithin(std::chrono::seconds(5)), 255);
 }
 
 TEST(TerminalBackend, WithoutATerminalIsAUsageError) {

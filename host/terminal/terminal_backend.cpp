@@ -213,6 +213,14 @@ class TerminalBackend final : public Backend {
     for (;;) {
       if (pending_output()) {
         sent_ += tty_->WriteSome(std::string_view(out_).substr(sent_));
+        if (tty_->broken()) {
+          // Nobody is watching any more: end as an interrupt does.
+          out_.clear();
+          sent_ = 0;
+          dirty_ = false;
+          RequestInterrupt();
+          return;
+        }
         if (pending_output()) return;
       }
       out_.clear();

@@ -216,6 +216,7 @@ size_t Tty::WriteSome(std::string_view bytes) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) broken_ = true;
       break;
     }
   }
@@ -227,7 +228,7 @@ bool Tty::WriteAll(std::string_view bytes, int ms) {
   while (!bytes.empty()) {
     bytes.remove_prefix(WriteSome(bytes));
     if (bytes.empty()) break;
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (broken_) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           end - std::chrono::steady_clock::now())
                           .count();

@@ -41,6 +41,8 @@ class Tty {
   // Writes what the terminal takes now; the bytes written (never blocks
   // for long: the output is non-blocking where it could be made so).
   size_t WriteSome(std::string_view bytes);
+  // A write failed for good (the terminal has gone).
+  bool broken() const { return broken_; }
   // Writes all, waiting at most `ms` for the terminal to take it.
   bool WriteAll(std::string_view bytes, int ms);
   // Reads what has arrived (appends); false at end of input or error.
@@ -49,6 +51,7 @@ class Tty {
  private:
   explicit Tty(int out_fd) : out_fd_(out_fd) {}
   int out_fd_;
+  bool broken_ = false;
 };
 
 }  // namespace host
