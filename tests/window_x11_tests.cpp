@@ -226,6 +226,63 @@ TEST_F(WindowTest, Stretch3TitleFadeZoomAndEnd) {
   EXPECT_EQ(run->out().substr(0, title[0].size()), title[0]);
 }
 
+// A window resized to another shape keeps the picture 4:3 in the middle,
+// the bars beside or above and below it black; with software scaling and
+// with OpenGL.
+TEST_F(WindowTest, ResizedWindowLetterboxes) {
+  struct Box {
+    int x, y, width, height;
+  };
+  struct Case {
+    const char* what;
+    int width, height;
+    Box box;  // the largest 4:3 rectangle, centred
+    EnvChanges env;
+  } cases[] = {
+      {"wide, software", 900, 500, {116, 0, 667, 500}, {}},
+      {"tall, software", 400, 700, {0, 200, 400, 300}, {}},
+      {"wide, OpenGL", 900, 500, {116, 0, 667, 500}, {{"SDL_RENDER_DRIVER", "opengl"}}},
+  };
+  for (const Case& c : cases) {
+    auto run = Start("stretch1", {"--scale", "2"}, c.env);
+    ASSERT_TRUE(run->has_window()) << c.what;
+    run->Keys("Return");
+    Output({"xdotool", "windowsize", "--sync", run->window(), std::to_string(c.width),
+            std::to_string(c.height)},
+           display_->name());
+    const Box& box = c.box;
+    // Screen pixel (x, y) in the box; a point of each bar.
+    const auto in_box = [&](const Shot& s, int x, int y) {
+      return s.at(box.x + (2 * x + 1) * box.width / 640, box.y + (2 * y + 1) * box.height / 400);
+    };
+    const auto letterboxed = [&](const Shot& s) {
+      if (s.width != c.width || s.height != c.height) return false;
+      for (int y = 10; y < 200; y += 20)  // away from the quarters' edges
+        for (int x = 10; x < 320; x += 20)
+          if (!Near(in_box(s, x, y), Shown(QuarterAt(x, y)))) return false;
+      const bool wide = box.x > 0;
+      for (int i = 0; i < 10; ++i) {
+        const int along = (2 * i + 1) * (wide ? c.height : c.width) / 20;
+        const uint32_t bars[2] = {wide ? s.at(box.x / 2, along) : s.at(along, box.y / 2),
+                                  wide ? s.at(box.x + box.width + box.x / 2, along)
+                                       : s.at(along, box.y + box.height + box.y / 2)};
+        for (uint32_t bar : bars)
+          if (bar != 0) return false;
+      }
+      return true;
+    };
+    const Shot shot = run->ShotWhere(letterboxed);
+    EXPECT_TRUE(letterboxed(shot)) << c.what << ": " << shot.width << "x" << shot.height << std::hex
+                                   << " middle " << in_box(shot, 80, 50) << " bar "
+                                   << (box.x > 0 ? shot.at(box.x / 2, 10) : shot.at(10, box.y / 2));
+    run->Keys("Return");
+    run->Keys("Return");
+    run->Keys("Return");
+    run->Keys("Return");
+    EXPECT_EQ(run->Exit(), 0) << c.what << ": " << run->err();
+  }
+}
+
 // Ctrl+Pause is Ctrl-Break; SIGINT and SIGTERM end the run the same way.
 TEST_F(WindowTest, BreakAndInterruptsEndWithCaretC) {
   for (int how : {0, SIGINT, SIGTERM}) {
