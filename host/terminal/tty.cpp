@@ -142,7 +142,7 @@ void Tty::Enter(std::string_view leave) {
   struct sigaction crash {};
   crash.sa_handler = OnCrash;
   sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+  crash.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
   for (size_t i = 0; i < std::size(kCrashSignals); ++i)
     sigaction(kCrashSignals[i], &crash, &g_previous_crash[i]);
   struct sigaction winch {};
