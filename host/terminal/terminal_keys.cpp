@@ -230,6 +230,17 @@ size_t DecodeOne(std::string_view s, bool final, std::vector<TermKey>& keys) {
     return 1;
   }
   const char intro = s[1];
+  // Strings a terminal may send back (kitty's image replies, answers in
+  // DCS or OSC): swallowed up to their terminator, ST or (OSC) BEL. Left
+  // unterminated until the timeout, it was Alt with a key after all.
+  if (intro == '_' || intro == 'P' || intro == ']') {
+    const size_t st = s.find("\x1b\\", 2);
+    const size_t bel = intro == ']' ? s.find('\a', 2) : std::string_view::npos;
+    const size_t end = std::min(st == std::string_view::npos ? st : st + 2,
+                                bel == std::string_view::npos ? bel : bel + 1);
+    if (end != std::string_view::npos) return end;
+    if (!final) return 0;
+  }
   if (intro == '[') {
     // The Linux console's F1..F5: ESC [ [ A..E.
     if (s.size() >= 3 && s[2] == '[') {
