@@ -149,7 +149,7 @@ class WindowBackend final : public Backend {
       if (!shown_->graphics()) wait = std::min(wait, kBlinkPhase - (now - start_) % kBlinkPhase);
       const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, static_cast<int>(ms))) {
+      if (WaitEvent(event, static_cast<int>(ms))) {
         Handle(event, typed);
         while (SDL_PollEvent(&event)) Handle(event, typed);
       }

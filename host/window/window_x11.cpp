@@ -1,6 +1,7 @@
 #include "host/window/window_x11.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <poll.h>
 
 #include <atomic>
 
@@ -14,6 +15,7 @@ namespace host {
 namespace {
 
 std::atomic<bool> g_lost{false};
+int g_connection = -1;  // the X connection's file descriptor
 
 #ifdef SDL_VIDEO_DRIVER_X11
 Window g_window = 0;
@@ -41,6 +43,7 @@ void WatchX11([[maybe_unused]] SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   g_window = info.info.x11.window;
+  g_connection = ConnectionNumber(info.info.x11.display);
   XSetErrorHandler(OnError);
   XSetIOErrorHandler(OnConnectionLost);
   XSetIOErrorExitHandler(info.info.x11.display, OnConnectionLostExit, nullptr);
@@ -60,6 +63,17 @@ bool X11WindowDestroyed([[maybe_unused]] const SDL_Event& event) {
 #else
   return false;
 #endif
+}
+
+bool WaitEvent(SDL_Event& event, int timeout_ms) {
+  if (g_connection < 0) return SDL_WaitEventTimeout(&event, timeout_ms) != 0;
+  // Polling reads whatever the connection holds, so that nothing waits
+  // unread in Xlib's queue while the wait below sleeps.
+  if (SDL_PollEvent(&event)) return true;
+  if (g_lost) return false;
+  pollfd connection{g_connection, POLLIN, 0};
+  ::poll(&connection, 1, timeout_ms);
+  return SDL_PollEvent(&event) != 0;
 }
 
 }  // namespace host

@@ -17,5 +17,9 @@ void WatchX11(SDL_Window* window);
 bool X11ConnectionLost();
 // `event` says that the window was destroyed by another client.
 bool X11WindowDestroyed(const SDL_Event& event);
+// SDL_WaitEventTimeout, but on X11 waiting on the connection itself: SDL's
+// own wait wakes itself through a second connection, which would end the
+// process (Xlib's exit) if written to after the server went away.
+bool WaitEvent(SDL_Event& event, int timeout_ms);
 
 }  // namespace host
