@@ -50,6 +50,7 @@ const Case kCases[] = {
       0x2822, 0x2960, 0x297E, 0x2B5C, 0x2B7C, 0x332C, 0x333C, 0x342E, 0x343E, 0x352F, 0x353F}},
     {"space", " ", {0x3920}},
     {"Enter is CR", "\r", {0x1C0D}},
+    {"an Enter typed ahead is LF", "\n", {0x1C0D}},
     {"Tab", "\t", {0x0F09}},
     {"Shift Tab", "\x1b[Z", {0x0F00}},
     {"Backspace as DEL", "\x7f", {0x0E08}},

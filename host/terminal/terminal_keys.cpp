@@ -71,6 +71,9 @@ std::optional<TermKey> FromByte(uint8_t b) {
     case 0x09:
       return Key("Tab");
     case 0x0D:
+    // LF: an Enter typed ahead, before raw mode, that the line discipline
+    // turned into a line end.
+    case 0x0A:
       return Key("Enter");
     case 0x1B:
       return Key("Escape");
