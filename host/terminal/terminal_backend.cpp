@@ -75,7 +75,9 @@ class TerminalBackend final : public Backend {
     if (ask_for_sixel_) {
       tty_->WriteAll("\x1b[c", 200);
       std::string answer;
-      const Clock::time_point end = Clock::now() + milliseconds(300);
+      // A terminal answers at once, over SSH within a round trip; one that
+      // does not answer at all costs this much at the start.
+      const Clock::time_point end = Clock::now() + milliseconds(1000);
       while (Clock::now() < end) {
         pollfd in{tty_->input_fd(), POLLIN, 0};
         const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
