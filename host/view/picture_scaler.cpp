@@ -97,6 +97,7 @@ PictureScaler::PictureScaler(Size picture, Size size) : picture_(picture), size_
   });
   if (size.width == picture.width * factors.width) factor_ = factors.width;
   rows_across_.resize(2 * static_cast<size_t>(size.width));
+  blended_.resize(static_cast<size_t>(picture.width));
 }
 
 const uint32_t* PictureScaler::Across(const Picture& picture, int y) {
@@ -120,6 +121,26 @@ const uint32_t* PictureScaler::Across(const Picture& picture, int y) {
 }
 
 void PictureScaler::Scale(const Picture& picture, uint32_t* out, size_t pitch) {
+  if (columns_exact_) {
+    // Each column a copy: a row blended at the picture's width is the same
+    // as one blended after the copies, and the copies go straight out.
+    const auto width = static_cast<size_t>(picture_.width);
+    for (const ScaleTap& t : rows_) {
+      const uint32_t* row = &picture.pixels[static_cast<size_t>(t.first) * width];
+      if (t.weight != 0 && t.first != t.second) {
+        BlendRows(row, row + width * static_cast<size_t>(t.second - t.first), t.weight,
+                  blended_.data(), picture_.width);
+        row = blended_.data();
+      }
+      if (factor_ > 0) {
+        Repeat(row, picture_.width, factor_, out);
+      } else {
+        for (int x = 0; x < size_.width; ++x) out[x] = row[columns_[static_cast<size_t>(x)].first];
+      }
+      out += pitch;
+    }
+    return;
+  }
   slot_row_[0] = slot_row_[1] = -1;  // a new picture
   const size_t bytes = static_cast<size_t>(size_.width) * sizeof(uint32_t);
   for (const ScaleTap& t : rows_) {

@@ -53,6 +53,8 @@ class PictureScaler {
   // Two picture rows scaled across: row y in slot y % 2.
   std::vector<uint32_t> rows_across_;
   int slot_row_[2] = {-1, -1};
+  // Two picture rows blended, at the picture's width.
+  std::vector<uint32_t> blended_;
 };
 
 }  // namespace host
