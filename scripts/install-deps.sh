@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if any is
 # missing. Runs apt-get as root, through sudo for other users.
+#   scripts/install-deps.sh                the native build's and tests' packages
+#   scripts/install-deps.sh --only PKG...  just those (the web build's, say)
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,10 @@ packages=(
   xvfb xdotool x11-apps imagemagick netpbm
   libchafa-dev xterm
 )
+if [ "${1:-}" = "--only" ]; then
+  shift
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -27,18 +27,7 @@ fi
 packages=(emscripten googletest console-setup-linux gzip python3)
 # The page's tests drive Debian's chromium.
 [ "$mode" = --test ] && packages+=(chromium)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh --only "${packages[@]}"
 # Debian's emscripten finds its JavaScript modules there.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
