@@ -1,11 +1,14 @@
 #include "host/backends.h"
 
 #include "host/headless/headless_backend.h"
+#if defined(SCALER_HAVE_WINDOW) || defined(SCALER_HAVE_TERMINAL)
+#include "host/module_loader.h"
+#endif
 #ifdef SCALER_HAVE_WINDOW
-#include "host/window/window_loader.h"
+#include <cstdlib>
 #endif
 #ifdef SCALER_HAVE_TERMINAL
-#include "host/terminal/terminal_backend.h"
+#include <unistd.h>
 #endif
 #ifdef SCALER_HAVE_WEB
 #include "host/web/web_backend.h"
@@ -20,9 +23,30 @@ namespace {
 bool WithScript(const HostOptions& options) {
   return options.keys.has_value();
 }
+
+// The window and the terminal are modules of their own (module_loader.h).
+#ifdef SCALER_HAVE_WINDOW
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+std::unique_ptr<Backend> OpenWindow(const HostOptions& options, std::string& why_not) {
+  // Without a display named there is no window: say so without loading
+  // SDL at all.
+  if (!Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+    why_not = "DISPLAY is not set";
+    return nullptr;
+  }
+  return OpenModuleBackend("window", options, why_not);
+}
+#endif
 #ifdef SCALER_HAVE_TERMINAL
+// Standard input and output are both terminals.
 bool InATerminal(const HostOptions&) {
-  return StandardStreamsAreTerminals();
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+std::unique_ptr<Backend> OpenTerminal(const HostOptions& options, std::string& why_not) {
+  return OpenModuleBackend("terminal", options, why_not);
 }
 #endif
 
@@ -33,13 +57,13 @@ constexpr BackendRow kBackends[] = {
     {"web", "the page's canvas; the page's keyboard types into it", true, Always, OpenWebBackend},
 #endif
 #ifdef SCALER_HAVE_WINDOW
-    {"window", "an SDL2 window; the keyboard types into it", true, Always, LoadWindowBackend},
+    {"window", "an SDL2 window; the keyboard types into it", true, Always, OpenWindow},
 #endif
     {"headless", "no screen; the scripted keyboard and a virtual clock", false, WithScript,
      OpenHeadlessBackend},
 #ifdef SCALER_HAVE_TERMINAL
     {"terminal", "the terminal itself: text, and pictures through libchafa", true, InATerminal,
-     OpenTerminalBackend},
+     OpenTerminal},
 #endif
 };
 

@@ -351,10 +351,6 @@ TermGraphics Forced(TermGraphicsChoice choice, TermGraphics detected) {
 
 }  // namespace
 
-bool StandardStreamsAreTerminals() {
-  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-}
-
 std::unique_ptr<Backend> OpenTerminalBackend(const HostOptions& options, std::string& why_not) {
   auto tty = Tty::Open(why_not);
   if (!tty) return nullptr;

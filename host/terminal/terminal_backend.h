@@ -13,7 +13,4 @@ namespace host {
 
 std::unique_ptr<Backend> OpenTerminalBackend(const HostOptions& options, std::string& why_not);
 
-// Standard input and output are both terminals.
-bool StandardStreamsAreTerminals();
-
 }  // namespace host
