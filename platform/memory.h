@@ -16,9 +16,11 @@
 // is used at once and not kept past a call into the host.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/vga.h"
 
@@ -31,7 +33,12 @@ class Memory {
   // starts at any address lies wholly inside the array.
   static constexpr uint32_t kSize = kAddressable + 0x10000;
 
-  Memory() : bytes_(kSize, 0) {}
+  // All zero. calloc gives a block this large as fresh pages from the
+  // system, already zero, so that a page is touched only once the program
+  // uses it.
+  Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+    if (!bytes_) throw std::bad_alloc();
+  }
 
   static constexpr uint32_t Linear(uint16_t seg, uint16_t ofs) {
     return static_cast<uint32_t>(seg) * 16u + ofs;
@@ -45,22 +52,22 @@ class Memory {
   uint8_t* Span(uint16_t seg, uint16_t ofs, uint32_t bytes) {
     const uint32_t at = Linear(seg, ofs);
     Touch(at, at + bytes);
-    return bytes_.data() + at;
+    return bytes_.get() + at;
   }
   uint8_t* Ptr(uint16_t seg, uint16_t ofs) {
     Touch(Linear(seg, ofs), Linear(seg, 0) + 0x10000);
-    return bytes_.data() + Linear(seg, ofs);
+    return bytes_.get() + Linear(seg, ofs);
   }
   uint8_t* LinearPtr(uint32_t linear) {
     Touch(linear, kSize);
-    return bytes_.data() + linear;
+    return bytes_.get() + linear;
   }
-  const uint8_t* View(uint16_t seg, uint16_t ofs) const { return bytes_.data() + Linear(seg, ofs); }
-  const uint8_t* ViewLinear(uint32_t linear) const { return bytes_.data() + linear; }
+  const uint8_t* View(uint16_t seg, uint16_t ofs) const { return bytes_.get() + Linear(seg, ofs); }
+  const uint8_t* ViewLinear(uint32_t linear) const { return bytes_.get() + linear; }
 
   void Clear() {
     Touch(0, kSize);
-    std::fill(bytes_.begin(), bytes_.end(), uint8_t{0});
+    std::memset(bytes_.get(), 0, kSize);
   }
 
   // How many accesses have counted as writes to each visible area.
@@ -79,7 +86,10 @@ class Memory {
     if (begin < kTextEnd && end > kTextBegin) ++text_writes_;
   }
 
-  std::vector<uint8_t> bytes_;
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
   uint64_t graphics_writes_ = 0;
   uint64_t text_writes_ = 0;
 };
