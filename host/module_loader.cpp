@@ -15,7 +15,8 @@ struct Loaded {
 
 Loaded Load(const std::string& name) {
   const std::filesystem::path path = BackendModulePath(name);
-  if (path.empty()) return {nullptr, "cannot find the program's own folder for the " + name + " module"};
+  if (path.empty())
+    return {nullptr, "cannot find the program's own folder for the " + name + " module"};
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* error = ::dlerror();

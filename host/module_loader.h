@@ -32,12 +32,12 @@ struct BackendModule {
 using BackendModuleEntry = const BackendModule* (*)();
 
 // Defines that function in the module NAME, whose backend OPEN opens.
-#define SCALER_BACKEND_MODULE(NAME, OPEN)                                                     \
-  extern "C" __attribute__((visibility("default"))) const host::BackendModule*              \
-      scaler_##NAME##_module() {                                                            \
-    static constexpr host::BackendModule kModule{host::kBackendModuleVersion,               \
-                                                 sizeof(host::HostOptions), OPEN};          \
-    return &kModule;                                                                        \
+#define SCALER_BACKEND_MODULE(NAME, OPEN)                                          \
+  extern "C" __attribute__((visibility("default")))                                \
+  const host::BackendModule* scaler_##NAME##_module() {                            \
+    static constexpr host::BackendModule kModule{host::kBackendModuleVersion,      \
+                                                 sizeof(host::HostOptions), OPEN}; \
+    return &kModule;                                                               \
   }
 
 // Where the module NAME is looked for; empty when the program's own path is
