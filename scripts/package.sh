@@ -24,6 +24,11 @@ run() {
   echo "ran $bin: $(wc -l < "$scratch/out/frames.tsv") frames"
 }
 run "$scratch/root/usr/bin/stretch1"
+# The backends' modules lie where the programs look for them.
+for module in "$dir"/lib/scaler-demos/*.so; do
+  test -f "$scratch/root/usr/lib/scaler-demos/$(basename "$module")"
+  echo "module: usr/lib/scaler-demos/$(basename "$module")"
+done
 "$scratch/root/usr/bin/pcxtool" info "$scratch/root/usr/share/scaler-demos/C/zips/gen3.pcx" >/dev/null
 
 if [ "${1:-}" = "--install" ]; then
