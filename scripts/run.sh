@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the demos: stretch3 first, then
-# stretch1 and stretch2, each in a window. Without a display they run
-# headless with a scripted keyboard and write their frames under out/.
+# stretch1 and stretch2, each in a window. Without a display they run in the
+# terminal (over SSH, say); with neither, headless with a scripted keyboard,
+# writing their frames under out/.
 #   scripts/run.sh                 all three, stretch3 first
 #   scripts/run.sh stretch2 [...]  one of them, with host options
 set -euo pipefail
@@ -24,9 +25,11 @@ declare -A script=(
 for p in "${programs[@]}"; do
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     build/demos/"$p" "$@"
+  elif [ -t 0 ] && [ -t 1 ]; then
+    build/demos/"$p" --video terminal "$@"
   else
     mkdir -p out
-    echo "No display: running $p headless; frames in out/$p-frames, recording in out/$p.gif"
+    echo "No display and no terminal: running $p headless; frames in out/$p-frames, recording in out/$p.gif"
     build/demos/"$p" --video headless --keys "${script[$p]}" \
       --capture "out/$p-frames" --record "out/$p.gif" "$@"
   fi
