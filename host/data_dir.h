@@ -8,6 +8,10 @@
 
 namespace host {
 
+// The folder above the running executable's: the install prefix, or the
+// build tree. Empty when it cannot be found.
+std::filesystem::path InstallRoot();
+
 // The folder `share/scaler-demos` next to the running executable's folder.
 std::filesystem::path DataDir();
 

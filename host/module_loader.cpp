@@ -3,7 +3,8 @@
 #include <dlfcn.h>
 
 #include <map>
-#include <system_error>
+
+#include "host/data_dir.h"
 
 namespace host {
 namespace {
@@ -35,11 +36,9 @@ Loaded Load(const std::string& name) {
 }  // namespace
 
 std::filesystem::path BackendModulePath(std::string_view name) {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return exe.parent_path().parent_path() / "lib" / "scaler-demos" /
-         ("libscaler-" + std::string(name) + ".so");
+  const std::filesystem::path root = InstallRoot();
+  if (root.empty()) return {};
+  return root / "lib" / "scaler-demos" / ("libscaler-" + std::string(name) + ".so");
 }
 
 std::unique_ptr<Backend> OpenModuleBackend(std::string_view name, const HostOptions& options,

@@ -4,7 +4,6 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <numeric>
 
 #include "tests/support/images.h"
@@ -60,9 +59,7 @@ RunResult RunHeadless(const Program& p, const Picture& picture, int fps, const s
   argv.insert(argv.end(), extra.begin(), extra.end());
   RunResult run = RunCommand(argv);
   run.capture = capture;
-  std::ifstream index(capture / "frames.tsv");
-  FrameRow row;
-  while (index >> row.number >> row.clock_ms >> row.mode >> row.file) run.frames.push_back(row);
+  run.frames = ReadFrames(capture);
   return run;
 }
 

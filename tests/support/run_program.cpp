@@ -88,10 +88,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   }
   RunResult result = RunCommand(argv);
   result.capture = capture;
+  result.frames = ReadFrames(capture);
+  return result;
+}
+
+std::vector<FrameRow> ReadFrames(const fs::path& capture) {
+  std::vector<FrameRow> frames;
   std::ifstream index(capture / "frames.tsv");
   FrameRow row;
-  while (index >> row.number >> row.clock_ms >> row.mode >> row.file) result.frames.push_back(row);
-  return result;
+  while (index >> row.number >> row.clock_ms >> row.mode >> row.file) frames.push_back(row);
+  return frames;
 }
 
 fs::path FindProgram(const std::string& name) {

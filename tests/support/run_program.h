@@ -52,6 +52,9 @@ RunResult RunCommand(const std::vector<std::string>& argv);
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& capture);
 
+// The rows of `capture`/frames.tsv; none when it is missing.
+std::vector<FrameRow> ReadFrames(const std::filesystem::path& capture);
+
 // The path of a program in PATH, or empty.
 std::filesystem::path FindProgram(const std::string& name);
 
