@@ -2,7 +2,7 @@
 
 #include "host/headless/headless_backend.h"
 #if defined(SCALER_HAVE_WINDOW) || defined(SCALER_HAVE_TERMINAL)
-#include "host/module_loader.h"
+#include "host/backend_module.h"
 #endif
 #ifdef SCALER_HAVE_WINDOW
 #include <cstdlib>
@@ -24,7 +24,7 @@ bool WithScript(const HostOptions& options) {
   return options.keys.has_value();
 }
 
-// The window and the terminal are modules of their own (module_loader.h).
+// The window and the terminal are modules of their own (backend_module.h).
 #ifdef SCALER_HAVE_WINDOW
 bool Set(const char* name) {
   const char* value = std::getenv(name);

@@ -10,12 +10,14 @@ namespace host {
 namespace {
 
 struct Loaded {
-  const BackendModule* module = nullptr;
+  const ModuleHeader* header = nullptr;
   std::string failure;  // why it could not be loaded, when it could not
 };
 
+using ModuleEntry = const ModuleHeader* (*)();
+
 Loaded Load(const std::string& name) {
-  const std::filesystem::path path = BackendModulePath(name);
+  const std::filesystem::path path = ModulePath(name);
   if (path.empty())
     return {nullptr, "cannot find the program's own folder for the " + name + " module"};
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -25,32 +27,38 @@ Loaded Load(const std::string& name) {
             "cannot load the " + name + " module: " + std::string(error ? error : path.c_str())};
   }
   const std::string entry_name = "scaler_" + name + "_module";
-  const auto entry = reinterpret_cast<BackendModuleEntry>(::dlsym(handle, entry_name.c_str()));
+  const auto entry = reinterpret_cast<ModuleEntry>(::dlsym(handle, entry_name.c_str()));
   if (!entry) return {nullptr, "no entry " + entry_name + " in " + path.string()};
-  const BackendModule* found = entry();
-  if (found->version != kBackendModuleVersion || found->options_size != sizeof(HostOptions))
+  const ModuleHeader* header = entry();
+  if (std::string_view(header->identity) != SCALER_MODULE_IDENTITY)
     return {nullptr, path.string() + " belongs to another build of the programs"};
-  return {found, {}};
+  return {header, {}};
 }
 
 }  // namespace
 
-std::filesystem::path BackendModulePath(std::string_view name) {
+std::filesystem::path ModulePath(std::string_view name) {
   const std::filesystem::path root = InstallRoot();
   if (root.empty()) return {};
   return root / "lib" / "scaler-demos" / ("libscaler-" + std::string(name) + ".so");
 }
 
-std::unique_ptr<Backend> OpenModuleBackend(std::string_view name, const HostOptions& options,
-                                           std::string& why_not) {
+const void* LoadModuleValue(std::string_view name, std::string_view kind, size_t size,
+                            std::string& why_not) {
   static std::map<std::string, Loaded, std::less<>> loaded;
   auto it = loaded.find(name);
   if (it == loaded.end()) it = loaded.emplace(std::string(name), Load(std::string(name))).first;
-  if (!it->second.module) {
+  const ModuleHeader* header = it->second.header;
+  if (!header) {
     why_not = it->second.failure;
     return nullptr;
   }
-  return it->second.module->open(options, why_not);
+  if (kind != header->kind || size != header->size) {
+    why_not = "the " + std::string(name) + " module is a " + header->kind + " module, not a " +
+              std::string(kind) + " module";
+    return nullptr;
+  }
+  return header->value;
 }
 
 }  // namespace host

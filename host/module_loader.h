@@ -1,55 +1,69 @@
-// Backends built as modules of their own: libscaler-NAME.so in
+// Modules: parts of the host with libraries of their own (a backend's SDL2
+// or libchafa, a recorder's codecs), each built as libscaler-NAME.so in
 // lib/scaler-demos beside the program's folder (bin/ when installed, demos/
-// in the build tree). A program loads one the first time that backend is
-// opened, so that the window's SDL2 and the terminal's libchafa and GLib are
-// loaded only by a run that shows a window or a terminal. A module takes the
-// session's code (interrupts, frames, the backend's base) from the program
-// that loads it, which exports it.
+// in the build tree) and loaded the first time a run needs it, so that a
+// run that does not use it never loads its libraries.
+//
+// A module exports one function, scaler_NAME_module, made by SCALER_MODULE.
+// It returns the module's header: the identity of the build it belongs to,
+// and one value of the module's own type T, a struct of function pointers
+// that names its kind:
+//
+//   struct RecorderModule {                 // the program's side
+//     static constexpr char kModuleKind[] = "recorder";
+//     bool (*open)(const char* path, std::string& why_not);
+//   };
+//   SCALER_MODULE(video, host::RecorderModule, {OpenVideo})  // the module's
+//   const RecorderModule* m = LoadModule<RecorderModule>("video", why_not);
+//
+// A module takes the host it runs in from the program that loads it.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "host/backend.h"
-#include "host/options.h"
+#include "host/module_identity.h"  // generated: SCALER_MODULE_IDENTITY
 
 namespace host {
 
-// Changes whenever what a module and the program share changes.
-constexpr int kBackendModuleVersion = 1;
-
 // What a module's entry returns.
-struct BackendModule {
-  int version;
-  size_t options_size;  // sizeof(HostOptions) in the module's build
-  std::unique_ptr<Backend> (*open)(const HostOptions& options, std::string& why_not);
+struct ModuleHeader {
+  const char* identity;  // SCALER_MODULE_IDENTITY of the module's build
+  const char* kind;      // T::kModuleKind
+  size_t size;           // sizeof(T)
+  const void* value;     // the module's T
 };
 
-// A module's one exported function is scaler_NAME_module, of this type.
-using BackendModuleEntry = const BackendModule* (*)();
-
-// Defines that function in the module NAME, whose backend OPEN opens.
-#define SCALER_BACKEND_MODULE(NAME, OPEN)                                          \
-  extern "C" __attribute__((visibility("default")))                                \
-  const host::BackendModule* scaler_##NAME##_module() {                            \
-    static constexpr host::BackendModule kModule{host::kBackendModuleVersion,      \
-                                                 sizeof(host::HostOptions), OPEN}; \
-    return &kModule;                                                               \
+// Defines the entry of the module NAME, whose value of type TYPE is the
+// initialiser that follows (braces and commas allowed).
+#define SCALER_MODULE(NAME, TYPE, ...)                                                       \
+  extern "C" __attribute__((visibility("default")))                                          \
+  const ::host::ModuleHeader* scaler_##NAME##_module() {                                     \
+    static constexpr TYPE kValue = __VA_ARGS__;                                              \
+    static constexpr ::host::ModuleHeader kHeader{SCALER_MODULE_IDENTITY, TYPE::kModuleKind, \
+                                                  sizeof(TYPE), &kValue};                    \
+    return &kHeader;                                                                         \
   }
 
 // Where the module NAME is looked for; empty when the program's own path is
 // unknown.
-std::filesystem::path BackendModulePath(std::string_view name);
+std::filesystem::path ModulePath(std::string_view name);
 
-// The backend of the module NAME, or nothing with `why_not` saying in one
-// line why none could be opened: the module missing or unusable, or what
-// the module says. A module once loaded stays for the life of the process
-// (SDL keeps threads and handlers of its own); one that failed to load is
-// not tried again.
-std::unique_ptr<Backend> OpenModuleBackend(std::string_view name, const HostOptions& options,
-                                           std::string& why_not);
+// The value of the module NAME if it is of kind `kind` and size `size`, or
+// nothing with `why_not` saying in one line why. Use LoadModule.
+const void* LoadModuleValue(std::string_view name, std::string_view kind, size_t size,
+                            std::string& why_not);
+
+// The module NAME's value, or nothing with `why_not` saying in one line why:
+// the file missing or not a library of this machine, of another build, of
+// another kind. A module once loaded stays for the life of the process (SDL
+// keeps threads and handlers of its own); one that failed is not tried
+// again, and says the same.
+template <class T>
+const T* LoadModule(std::string_view name, std::string& why_not) {
+  return static_cast<const T*>(LoadModuleValue(name, T::kModuleKind, sizeof(T), why_not));
+}
 
 }  // namespace host
