@@ -79,9 +79,12 @@ std::vector<std::string> Hidden(const fs::path& folder) {
 // A program started in the background, stdout and stderr into files.
 class Background {
  public:
-  Background(const std::string& program, std::vector<std::string> args, const fs::path& io)
+  // `prefix` runs the program through another command (setpriv ...).
+  Background(const std::string& program, std::vector<std::string> args, const fs::path& io,
+             std::vector<std::string> prefix = {})
       : out_(io / "out"), err_(io / "err") {
     args.insert(args.begin(), (fs::path(SCALER_BIN_DIR) / program).string());
+    args.insert(args.begin(), prefix.begin(), prefix.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -360,6 +363,118 @@ TEST(Capture, RemovesOnlyTheFilesOfAnEarlierCapture) {
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, expected);
   for (const std::string& name : users) EXPECT_EQ(ReadFile(cc / name), "the user's " + name);
+}
+
+// A run that captures new frames until it is stopped.
+std::vector<std::string> Endless(const fs::path& cc) {
+  return {"--video",   "headless", "--drive", kDrive, "--keys", "enter +200000 space",
+          "--capture", cc.string()};
+}
+
+// Every line of frames.tsv names a frame file that is there and not empty,
+// and every frame file is listed: a whole capture, however short.
+void ExpectConsistent(const fs::path& cc) {
+  const std::string index = ReadFile(cc / "frames.tsv");
+  EXPECT_TRUE(index.empty() || index.back() == '\n') << "a broken last line";
+  std::vector<std::string> listed;
+  for (const FrameRow& row : ReadFrames(cc)) {
+    listed.push_back(row.file);
+    std::error_code ec;
+    EXPECT_GT(fs::file_size(cc / row.file, ec), 0u) << row.file << " is listed";
+  }
+  EXPECT_EQ(Lines(index), listed.size());
+  for (const auto& entry : fs::directory_iterator(cc)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "frames.tsv") continue;
+    EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+    EXPECT_GT(entry.file_size(), 0u) << name;
+  }
+}
+
+TEST(Capture, ASecondRunOnTheFolderIsRefusedAndTheFirstGoesOn) {
+  TempDir dir;
+  const fs::path cc = dir / "cc";
+  Background first("stretch2", Endless(cc), dir.path());
+  ASSERT_TRUE(first.started());
+  // frames.tsv grows as frames land.
+  ASSERT_TRUE(Eventually([&] { return ReadFrames(cc).size() >= 3; }));
+  for (const char* program : {"stretch1", "stretch3"}) {
+    const RunResult second = RunProgram(program, Short({}), cc);
+    EXPECT_EQ(second.exit_code, 73) << second.err;
+    EXPECT_NE(second.err.find("'" + cc.string() + "': another run is capturing into it"),
+              std::string::npos)
+        << second.err;
+  }
+  const size_t before = ReadFrames(cc).size();
+  EXPECT_TRUE(Eventually([&] { return ReadFrames(cc).size() > before + 3; }))
+      << "the first goes on";
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.Wait(), 255) << first.err();
+  ExpectConsistent(cc);
+  EXPECT_GT(ReadFrames(cc).size(), before + 3);
+}
+
+// Runs `argv` in a mount namespace of its own, with a tmpfs of `size`
+// mounted on `mount`, then copies mount/cc to `copy`. As root the namespace
+// is the machine's user's; otherwise a user namespace, where one may.
+// Returns the program's exit code, or -1 where no tmpfs can be mounted.
+int RunOnSmallFileSystem(const std::vector<std::string>& argv, const fs::path& mount,
+                         const std::string& size, const fs::path& copy, std::string& err) {
+  // sh -c SCRIPT MOUNT SIZE COPY PROGRAM ARGS...: $0 is MOUNT.
+  std::vector<std::string> command = {
+      "/usr/bin/unshare",
+      ::geteuid() == 0 ? "-m" : "-rm",
+      "/bin/sh",
+      "-c",
+      "mount -t tmpfs -o size=\"$1\" scaler-test \"$0\" || exit 99; copy=$2; shift 2; "
+      "\"$@\"; rc=$?; cp -a \"$0/cc\" \"$copy\"; exit $rc",
+      mount.string(),
+      size,
+      copy.string()};
+  command.insert(command.end(), argv.begin(), argv.end());
+  if (::access(command[0].c_str(), X_OK) != 0) return -1;
+  const RunResult run = RunCommand(command);
+  err = run.err;
+  return run.exit_code == 99 ? -1 : run.exit_code;
+}
+
+TEST(Capture, AFullFileSystemLeavesAShorterCapture) {
+  TempDir dir;
+  fs::create_directory(dir / "mnt");
+  std::vector<std::string> argv = Endless(dir / "mnt" / "cc");
+  argv.insert(argv.begin(), (fs::path(SCALER_BIN_DIR) / "stretch2").string());
+  std::string err;
+  const int code = RunOnSmallFileSystem(argv, dir / "mnt", "192k", dir / "copy", err);
+  if (code == -1) GTEST_SKIP() << "no tmpfs can be mounted here: " << err;
+  EXPECT_EQ(code, 74) << err;
+  EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+  EXPECT_EQ(Lines(err), 1u) << err;
+  EXPECT_GT(ReadFrames(dir / "copy").size(), 2u);
+  ExpectConsistent(dir / "copy");
+}
+
+TEST(Capture, AFolderTurnedReadOnlyLeavesAShorterCapture) {
+  TempDir dir;
+  const fs::path cc = dir / "cc";
+  fs::create_directory(cc);
+  // Root writes anywhere: the program runs as nobody in a folder of nobody's.
+  std::vector<std::string> as_user;
+  if (::geteuid() == 0) {
+    fs::permissions(dir.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    ASSERT_EQ(::chown(cc.c_str(), 65534, 65534), 0);
+    as_user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  Background run("stretch2", Endless(cc), dir.path(), as_user);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(Eventually([&] { return ReadFrames(cc).size() >= 3; })) << run.err();
+  fs::permissions(cc, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(run.Wait(), 74) << run.err();
+  EXPECT_NE(run.err().find("Permission denied"), std::string::npos) << run.err();
+  ExpectConsistent(cc);
+  EXPECT_GE(ReadFrames(cc).size(), 3u);
+  fs::permissions(cc, fs::perms::owner_all);
 }
 
 // ---- Every output is checked before any is touched. ----

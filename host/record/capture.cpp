@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +20,6 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kIndexFlushBytes = 64 * 1024;
 
 [[noreturn]] void Fail(const fs::path& path, int error) {
   throw HostError(OutputError(path, error).what());
@@ -73,11 +72,29 @@ int RemoveEarlierCapture(int folder, const fs::path& dir) {
   return removed;
 }
 
+// Takes the folder for this run alone, or says who has it.
+void LockFolder(int folder, const fs::path& dir) {
+  if (::flock(folder, LOCK_EX | LOCK_NB) == 0) return;
+  if (errno == EWOULDBLOCK)
+    throw HostError("cannot capture into " + QuotePath(dir) + ": another run is capturing into it");
+  Fail(dir, errno);
+}
+
+// Writes a new file whole, or removes what it began.
 void WriteNewFile(int folder, const std::string& name, const fs::path& shown,
                   std::span<const uint8_t> bytes) {
   UniqueFd fd = CreateInFolder(folder, name, shown);
-  WriteAll(fd.get(), bytes.data(), bytes.size(), shown);
-  if (const int error = fd.Close()) throw OutputError(shown, error);
+  try {
+    WriteAll(fd.get(), bytes.data(), bytes.size(), shown);
+  } catch (const OutputError&) {
+    fd.Reset();
+    ::unlinkat(folder, name.c_str(), 0);
+    throw;
+  }
+  if (const int error = fd.Close()) {
+    ::unlinkat(folder, name.c_str(), 0);
+    throw OutputError(shown, error);
+  }
 }
 
 }  // namespace
@@ -122,12 +139,21 @@ CaptureSink::CaptureSink(fs::path dir, int threads) : dir_(std::move(dir)) {
   }
   if (!S_ISDIR(st.st_mode)) FailCreate(dir_, ENOTDIR);
   if (::access(existing.c_str(), W_OK | X_OK) != 0) FailCreate(dir_, errno);
-  if (existing == dir_) CheckEntries(dir_);
+  if (existing == dir_) {
+    try {
+      folder_ = OpenFolder(dir_);
+    } catch (const OutputError& e) {
+      throw HostError(e.what());
+    }
+    LockFolder(folder_.get(), dir_);
+    CheckEntries(dir_);
+  }
   workers_ = std::make_unique<Workers>(threads < 0 ? RecorderThreads() : threads);
   for (int i = 0; i < workers_->slots(); ++i) encoders_.push_back(std::make_unique<PngEncoder>());
 }
 
 CaptureSink::~CaptureSink() {
+  Settle();
   workers_.reset();
 }
 
@@ -136,7 +162,10 @@ int CaptureSink::Start() {
   fs::create_directories(dir_, ec);
   if (ec) FailCreate(dir_, ec.value());
   try {
-    folder_ = OpenFolder(dir_);
+    if (!folder_) {
+      folder_ = OpenFolder(dir_);
+      LockFolder(folder_.get(), dir_);
+    }
     const int removed = RemoveEarlierCapture(folder_.get(), dir_);
     index_ = CreateInFolder(folder_.get(), "frames.tsv", dir_ / "frames.tsv");
     return removed;
@@ -145,61 +174,132 @@ int CaptureSink::Start() {
   }
 }
 
-void CaptureSink::OnFrame(const Frame& frame) {
+void CaptureSink::ThrowIfFailed() {
   try {
     workers_->RethrowFailure();
-  } catch (const OutputError& e) {
+  } catch (const std::exception& e) {
+    Settle();
     throw HostError(e.what());
   }
+}
+
+void CaptureSink::OnFrame(const Frame& frame) {
+  if (!index_) return;  // settled after a failure that has been reported
+  ThrowIfFailed();
   char name[32];
   const bool graphics = frame.screen.graphics();
   std::snprintf(name, sizeof name, "%05d.%s", frame.number, graphics ? "png" : "txt");
-  const int folder = folder_.get();
-  const fs::path shown = dir_ / name;
-  if (graphics) {
-    auto pixels = std::make_shared<std::vector<uint8_t>>(frame.screen.pixels.begin(),
-                                                         frame.screen.pixels.end());
-    workers_->Submit([this, folder, shown, pixels, palette = Palette8(frame.screen),
-                      file = std::string(name)](int worker) {
-      const auto png = encoders_[static_cast<size_t>(worker)]->Indexed(
-          platform::kScreenWidth, platform::kScreenHeight, *pixels, palette);
-      WriteNewFile(folder, file, shown, png);
-    });
-  } else {
-    workers_->Submit(
-        [folder, shown, text = TextFrame(frame.screen), file = std::string(name)](int) {
-          WriteNewFile(folder, file, shown,
-                       {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-        });
-  }
   char line[64];
   std::snprintf(line, sizeof line, "%d\t%llu\t%s\t", frame.number,
                 static_cast<unsigned long long>(frame.clock_ms), graphics ? "13h" : "3");
-  index_text_ += line;
-  index_text_ += name;
-  index_text_ += '\n';
-  if (index_text_.size() >= kIndexFlushBytes) FlushIndex();
+  auto slot = std::make_shared<Slot>();
+  slot->name = name;
+  slot->line = std::string(line) + name + "\n";
+  slots_.push_back(slot);
+
+  const int folder = folder_.get();
+  const fs::path shown = dir_ / name;
+  // The task marks its slot, whatever becomes of the file.
+  const auto mark = [slot](auto&& write) {
+    try {
+      write();
+    } catch (...) {
+      slot->state.store(Slot::kFailed, std::memory_order_release);
+      throw;
+    }
+    slot->state.store(Slot::kWritten, std::memory_order_release);
+  };
+  if (graphics) {
+    auto pixels = std::make_shared<std::vector<uint8_t>>(frame.screen.pixels.begin(),
+                                                         frame.screen.pixels.end());
+    workers_->Submit([this, folder, shown, pixels, mark, palette = Palette8(frame.screen),
+                      file = std::string(name)](int worker) {
+      mark([&] {
+        const auto png = encoders_[static_cast<size_t>(worker)]->Indexed(
+            platform::kScreenWidth, platform::kScreenHeight, *pixels, palette);
+        WriteNewFile(folder, file, shown, png);
+      });
+    });
+  } else {
+    workers_->Submit(
+        [folder, shown, mark, text = TextFrame(frame.screen), file = std::string(name)](int) {
+          mark([&] {
+            WriteNewFile(folder, file, shown,
+                         {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+          });
+        });
+  }
+  WriteLanded();
 }
 
-void CaptureSink::FlushIndex() {
+void CaptureSink::WriteLanded() {
+  std::string lines;
+  std::vector<std::string> names;
+  while (!slots_.empty() &&
+         slots_.front()->state.load(std::memory_order_acquire) == Slot::kWritten) {
+    lines += slots_.front()->line;
+    names.push_back(slots_.front()->name);
+    slots_.pop_front();
+  }
+  if (lines.empty()) return;
   try {
-    WriteAll(index_.get(), index_text_.data(), index_text_.size(), dir_ / "frames.tsv");
+    WriteLines(lines, names);
   } catch (const OutputError& e) {
+    Settle();
     throw HostError(e.what());
   }
-  index_text_.clear();
+}
+
+void CaptureSink::WriteLines(const std::string& lines, const std::vector<std::string>& names) {
+  try {
+    WriteAll(index_.get(), lines.data(), lines.size(), dir_ / "frames.tsv");
+    index_size_ += static_cast<off_t>(lines.size());
+  } catch (const OutputError&) {
+    // frames.tsv back to its whole lines, and the frames it cannot list gone.
+    failed_ = true;
+    if (::ftruncate(index_.get(), index_size_) != 0) {
+      // Nothing more to do for a file that cannot even be shortened.
+    }
+    for (const std::string& name : names) ::unlinkat(folder_.get(), name.c_str(), 0);
+    throw;
+  }
+}
+
+int CaptureSink::Settle() {
+  if (!index_) return 0;
+  workers_->WaitAll();
+  std::string lines;
+  std::vector<std::string> names;
+  bool gap = false;  // after a failed frame the later ones go, unless they cannot
+  for (const auto& slot : slots_) {
+    if (slot->state.load(std::memory_order_acquire) != Slot::kWritten) {
+      gap = true;
+      continue;
+    }
+    // Once frames.tsv has failed, nothing more is listed.
+    if ((gap || failed_) && (::unlinkat(folder_.get(), slot->name.c_str(), 0) == 0 || failed_))
+      continue;
+    lines += slot->line;
+    names.push_back(slot->name);
+  }
+  slots_.clear();
+  int error = 0;
+  if (!lines.empty()) {
+    try {
+      WriteLines(lines, names);
+    } catch (const OutputError& e) {
+      error = e.error();
+    }
+  }
+  const int close_error = index_.Close();
+  return error != 0 ? error : close_error;
 }
 
 void CaptureSink::Finish(uint64_t) {
   if (!index_) return;
   workers_->WaitAll();
-  try {
-    workers_->RethrowFailure();
-  } catch (const OutputError& e) {
-    throw HostError(e.what());
-  }
-  FlushIndex();
-  if (const int error = index_.Close()) Fail(dir_ / "frames.tsv", error);
+  ThrowIfFailed();
+  if (const int error = Settle()) Fail(dir_ / "frames.tsv", error);
 }
 
 }  // namespace host
