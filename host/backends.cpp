@@ -6,9 +6,13 @@
 #endif
 #ifdef SCALER_HAVE_WINDOW
 #include <cstdlib>
+
+#include "host/window/window_settings.h"
 #endif
 #ifdef SCALER_HAVE_TERMINAL
 #include <unistd.h>
+
+#include "host/terminal/terminal_settings.h"
 #endif
 #ifdef SCALER_HAVE_WEB
 #include "host/web/web_backend.h"
@@ -54,16 +58,17 @@ std::unique_ptr<Backend> OpenTerminal(const HostOptions& options, std::string& w
 // opened, headless when a script types, and so on.
 constexpr BackendRow kBackends[] = {
 #ifdef SCALER_HAVE_WEB
-    {"web", "the page's canvas; the page's keyboard types into it", true, Always, OpenWebBackend},
+    {"web", "the page's canvas; the page's keyboard types into it", nullptr, Always,
+     OpenWebBackend},
 #endif
 #ifdef SCALER_HAVE_WINDOW
-    {"window", "an SDL2 window; the keyboard types into it", true, Always, OpenWindow},
+    {"window", "an SDL2 window; the keyboard types into it", WindowOptions, Always, OpenWindow},
 #endif
-    {"headless", "no screen; the scripted keyboard and a virtual clock", false, WithScript,
+    {"headless", "no screen; the scripted keyboard and a virtual clock", nullptr, WithScript,
      OpenHeadlessBackend},
 #ifdef SCALER_HAVE_TERMINAL
-    {"terminal", "the terminal itself: text, and pictures through libchafa", true, InATerminal,
-     OpenTerminal},
+    {"terminal", "the terminal itself: text, and pictures through libchafa", TerminalOptions,
+     InATerminal, OpenTerminal},
 #endif
 };
 

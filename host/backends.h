@@ -1,5 +1,6 @@
 // The backend table: every backend this build has, one row each. The
-// options (--video NAME), the --help text and the launcher all read it.
+// options (--video NAME and each backend's own), the --help text and the
+// launcher all read it.
 #pragma once
 
 #include <memory>
@@ -15,7 +16,10 @@ namespace host {
 struct BackendRow {
   const char* name;     // --video NAME
   const char* summary;  // one line for --help
-  bool keyboard;        // the user types here
+  // Its own options and the settings they set (SettingsOf), or null. The
+  // row is the program's, so a backend built as a module declares them
+  // without being loaded.
+  const BackendOptions& (*options)();
   // Whether it may be chosen when --video is not given. Rows are tried in
   // table order; the first that opens is the one.
   bool (*chosen_by_default)(const HostOptions& options);

@@ -1,7 +1,6 @@
 #include "host/options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
 #include "host/backends.h"
@@ -11,16 +10,9 @@
 namespace host {
 namespace {
 
-template <class T>
-bool ParseNumber(std::string_view text, T& value, T lo, T hi) {
-  T n{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc{} || end != text.data() + text.size() || n < lo || n > hi) return false;
-  value = n;
-  return true;
-}
+using HostOption = OptionRow<HostOptions>;
 
-// One line per backend of the table, for the --help text.
+// One line per backend of the table, for the help of --video.
 std::string VideoLines() {
   std::string lines;
   for (const BackendRow& row : BackendTable()) {
@@ -31,27 +23,108 @@ std::string VideoLines() {
   return lines;
 }
 
+std::string SetDrive(std::string_view value, HostOptions& options) {
+  const bool letter =
+      value.size() >= 3 && value[1] == '=' &&
+      ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
+  if (!letter) return "use LETTER=DIR";
+  std::error_code ec;
+  const std::filesystem::path dir(std::string(value.substr(2)));
+  if (!std::filesystem::is_directory(dir, ec)) return "not a folder";
+  options.drives[static_cast<char>(value[0] & ~0x20)] = dir;
+  return {};
+}
+
+std::string SetPath(std::string_view value, std::optional<std::filesystem::path>& path) {
+  if (value.empty()) return "empty path";
+  path = std::string(value);
+  return {};
+}
+
+const std::vector<HostOption>& Rows() {
+  static const std::vector<HostOption> kRows{
+      {"--video", "NAME", "where the screen is shown:\n" + VideoLines(),
+       [](std::string_view value, HostOptions& o) -> std::string {
+         if (!FindBackend(value)) return "use " + BackendNames();
+         o.video = std::string(value);
+         return {};
+       }},
+      {"--drive", "C=DIR", "the host folder that is drive C: (any letter; repeatable)", SetDrive},
+      {"--keys", "SCRIPT", "a scripted keyboard: key names, +N (keyboard calls), +Nms",
+       [](std::string_view value, HostOptions& o) {
+         std::string error;
+         if (KeyScript::Parse(value, error)) o.keys = std::string(value);
+         return error;
+       }},
+      {"--capture", "DIR", "write every frame into DIR (PNG, text, frames.tsv)",
+       [](std::string_view value, HostOptions& o) { return SetPath(value, o.capture_dir); }},
+      {"--record", "FILE.gif", "write the run as an animated GIF",
+       [](std::string_view value, HostOptions& o) { return SetPath(value, o.record_gif); }},
+      {"--fps", "N", "new frames per second at most (70; 0 for no limit)",
+       [](std::string_view value, HostOptions& o) -> std::string {
+         return ParseNumber(value, o.fps, 0, 1000) ? "" : "use 0 to 1000";
+       }},
+      {"--heap", "BYTES",
+       "the size of the heap (at most " + std::to_string(platform::Heap::kMaxBytes) + ")",
+       [](std::string_view value, HostOptions& o) -> std::string {
+         if (ParseNumber(value, o.heap_bytes, uint32_t{0}, platform::Heap::kMaxBytes)) return {};
+         return "use 0 to " + std::to_string(platform::Heap::kMaxBytes);
+       }},
+      {"--no-aspect", nullptr, "square pixels instead of the 4:3 of a CRT",
+       [](std::string_view, HostOptions& o) {
+         o.no_aspect = true;
+         return std::string();
+       }},
+      {"--help", nullptr, "this text",
+       [](std::string_view, HostOptions& o) {
+         o.help = true;
+         return std::string();
+       }},
+  };
+  return kRows;
+}
+
+// The option `name`: a row of the host's table, or of a backend's.
+struct Found {
+  const HostOption* host = nullptr;
+  const BackendRow* backend = nullptr;
+  const BackendOption* backend_option = nullptr;
+
+  const char* argument() const { return host ? host->argument : backend_option->argument; }
+  // A backend's settings are made when the first of its options is given.
+  std::string Set(std::string_view value, HostOptions& options) const {
+    if (host) return host->set(value, options);
+    auto& settings = options.backend_settings[backend->name];
+    if (!settings) settings = backend->options().make();
+    return backend_option->set(value, *settings);
+  }
+};
+
+std::optional<Found> FindOption(std::string_view name) {
+  for (const HostOption& row : Rows())
+    if (name == row.name) return Found{&row, nullptr, nullptr};
+  for (const BackendRow& backend : BackendTable())
+    if (backend.options)
+      for (const BackendOption& row : backend.options().rows)
+        if (name == row.name) return Found{nullptr, &backend, &row};
+  return std::nullopt;
+}
+
 }  // namespace
 
+std::span<const OptionRow<HostOptions>> HostOptionTable() {
+  return Rows();
+}
+
 std::string HostUsage(const std::string& name) {
-  return "usage: " + name +
-         " [options]\n"
-         "  --video NAME        where the screen is shown:\n" +
-         VideoLines() +
-         "  --drive C=DIR       the host folder that is drive C: (any letter; repeatable)\n"
-         "  --keys SCRIPT       a scripted keyboard: key names, +N (keyboard calls), +Nms\n"
-         "  --capture DIR       write every frame into DIR (PNG, text, frames.tsv)\n"
-         "  --record FILE.gif   write the run as an animated GIF\n"
-         "  --fps N             new frames per second at most (70; 0 for no limit)\n"
-         "  --heap BYTES        the size of the heap (at most " +
-         std::to_string(platform::Heap::kMaxBytes) +
-         ")\n"
-         "  --scale N           the window's starting size, N times 320x240\n"
-         "  --fullscreen        start in full screen\n"
-         "  --no-aspect         square pixels instead of the 4:3 of a CRT\n"
-         "  --term-graphics symbols|sixel|kitty\n"
-         "                      how a terminal draws pictures (default: what it says it can)\n"
-         "  --help              this text\n";
+  std::string text = "usage: " + name + " [options]\n";
+  for (const HostOption& row : Rows()) text += OptionHelp(row);
+  for (const BackendRow& backend : BackendTable()) {
+    if (!backend.options) continue;
+    text += std::string("options of --video ") + backend.name + ":\n";
+    for (const BackendOption& row : backend.options().rows) text += OptionHelp(row);
+  }
+  return text;
 }
 
 std::variant<HostOptions, UsageError> ParseHostOptions(
@@ -67,64 +140,17 @@ std::variant<HostOptions, UsageError> ParseHostOptions(
       arg = arg.substr(0, eq);
       has_value = true;
     }
-    const bool flag = arg == "--fullscreen" || arg == "--no-aspect" || arg == "--help";
-    if (flag) {
-      if (has_value) return UsageError{"option '" + std::string(arg) + "' takes no value"};
-      if (arg == "--fullscreen") options.fullscreen = true;
-      if (arg == "--no-aspect") options.no_aspect = true;
-      if (arg == "--help") options.help = true;
-      continue;
-    }
-    const bool known = arg == "--video" || arg == "--drive" || arg == "--keys" ||
-                       arg == "--capture" || arg == "--record" || arg == "--fps" ||
-                       arg == "--heap" || arg == "--scale" || arg == "--term-graphics";
-    if (!known) return UsageError{"unknown option '" + std::string(argv[i]) + "'"};
-    if (!has_value) {
+    const std::optional<Found> option = arg.starts_with("--") ? FindOption(arg) : std::nullopt;
+    if (!option) return UsageError{"unknown option '" + std::string(argv[i]) + "'"};
+    if (!option->argument() && has_value)
+      return UsageError{"option '" + std::string(arg) + "' takes no value"};
+    if (option->argument() && !has_value) {
       if (i + 1 >= argc) return UsageError{"option '" + std::string(arg) + "' needs a value"};
       value = argv[++i];
     }
-    const auto bad = [&](const std::string& why) {
-      return UsageError{"bad value '" + std::string(value) + "' for " + std::string(arg) +
-                        (why.empty() ? "" : ": " + why)};
-    };
-    if (arg == "--video") {
-      if (!FindBackend(value)) return bad("use " + BackendNames());
-      options.video = std::string(value);
-    } else if (arg == "--drive") {
-      const bool letter =
-          value.size() >= 3 && value[1] == '=' &&
-          ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
-      if (!letter) return bad("use LETTER=DIR");
-      std::error_code ec;
-      const std::filesystem::path dir(std::string(value.substr(2)));
-      if (!std::filesystem::is_directory(dir, ec)) return bad("not a folder");
-      options.drives[static_cast<char>(value[0] & ~0x20)] = dir;
-    } else if (arg == "--keys") {
-      std::string error;
-      if (!KeyScript::Parse(value, error)) return bad(error);
-      options.keys = std::string(value);
-    } else if (arg == "--capture") {
-      if (value.empty()) return bad("empty path");
-      options.capture_dir = std::string(value);
-    } else if (arg == "--record") {
-      if (value.empty()) return bad("empty path");
-      options.record_gif = std::string(value);
-    } else if (arg == "--fps") {
-      if (!ParseNumber(value, options.fps, 0, 1000)) return bad("use 0 to 1000");
-    } else if (arg == "--heap") {
-      if (!ParseNumber(value, options.heap_bytes, uint32_t{0}, platform::Heap::kMaxBytes))
-        return bad("use 0 to " + std::to_string(platform::Heap::kMaxBytes));
-    } else if (arg == "--term-graphics") {
-      if (value == "symbols")
-        options.term_graphics = TermGraphicsChoice::kSymbols;
-      else if (value == "sixel")
-        options.term_graphics = TermGraphicsChoice::kSixel;
-      else if (value == "kitty")
-        options.term_graphics = TermGraphicsChoice::kKitty;
-      else
-        return bad("use symbols, sixel or kitty");
-    } else if (arg == "--scale") {
-      if (!ParseNumber(value, options.scale, 1, 16)) return bad("use 1 to 16");
+    if (const std::string why = option->Set(value, options); !why.empty()) {
+      return UsageError{"bad value '" + std::string(value) + "' for " + std::string(arg) + ": " +
+                        why};
     }
   }
   if (!options.drives.contains('C')) options.drives['C'] = default_drive_c;

@@ -1,19 +1,33 @@
 // The host options: the settings of the emulated PC, parsed before the
 // program starts; the program never sees them. An unknown option or a bad
-// value is a usage error.
+// value is a usage error. The host's own options are the rows of one table
+// (options.cpp); a backend's own options (the window's --scale) are declared
+// by its row of the backend table and set its own settings, which travel
+// here without the host knowing their type.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
+
+#include "host/option_table.h"
 
 namespace host {
 
-// --term-graphics: how the terminal backend draws mode 13h.
-enum class TermGraphicsChoice { kDetect, kSymbols, kSixel, kKitty };
+// What a backend's own options set: a struct of its own deriving from this,
+// made by its row (BackendOptions) and read by the backend with SettingsOf.
+class BackendSettings {
+ public:
+  virtual ~BackendSettings() = default;
+};
 
 struct HostOptions {
   std::string video;                             // a backend's name; empty: the default rule
@@ -23,12 +37,34 @@ struct HostOptions {
   std::optional<std::filesystem::path> record_gif;
   int fps = 70;
   uint32_t heap_bytes;
-  int scale = 0;  // 0: the largest that fits the desktop comfortably
-  bool fullscreen = false;
+  // Square pixels instead of 4:3: every view of the screen honours it (the
+  // window, the terminal, the recordings), so it is the host's.
   bool no_aspect = false;
-  TermGraphicsChoice term_graphics = TermGraphicsChoice::kDetect;
   bool help = false;
+  // The settings of each backend one of whose options was given, by the
+  // backend's name.
+  std::map<std::string, std::shared_ptr<BackendSettings>, std::less<>> backend_settings;
 };
+
+// The settings of the backend `name` as its options left them (the
+// defaults of S when none was given). S is the type its row makes.
+template <class S>
+const S& SettingsOf(const HostOptions& options, std::string_view name) {
+  static const S kDefaults;
+  const auto it = options.backend_settings.find(name);
+  return it == options.backend_settings.end() ? kDefaults : static_cast<const S&>(*it->second);
+}
+
+// A backend's own options, in its row of the backend table, and the
+// settings they set.
+using BackendOption = OptionRow<BackendSettings>;
+struct BackendOptions {
+  std::vector<BackendOption> rows;
+  std::shared_ptr<BackendSettings> (*make)();  // the settings, all defaults
+};
+
+// The host's own options, in --help order.
+std::span<const OptionRow<HostOptions>> HostOptionTable();
 
 struct UsageError {
   std::string message;

@@ -2,12 +2,20 @@
 // usage errors, each naming what was wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "host/backends.h"
 #include "host/options.h"
+#ifdef SCALER_HAVE_WINDOW
+#include "host/window/window_settings.h"
+#endif
+#ifdef SCALER_HAVE_TERMINAL
+#include "host/terminal/terminal_settings.h"
+#endif
 #include "platform/heap.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
@@ -50,9 +58,8 @@ TEST_F(OptionsTest, Defaults) {
   EXPECT_FALSE(o.record_gif);
   EXPECT_EQ(o.fps, 70);
   EXPECT_EQ(o.heap_bytes, platform::Heap::kMaxBytes);
-  EXPECT_EQ(o.scale, 0);
-  EXPECT_FALSE(o.fullscreen);
   EXPECT_FALSE(o.no_aspect);
+  EXPECT_TRUE(o.backend_settings.empty());
   EXPECT_FALSE(o.help);
 }
 
@@ -93,10 +100,29 @@ TEST_F(OptionsTest, GoodValues) {
       {{"--heap", "64000"}, [](auto& o) { return o.heap_bytes == 64000; }},
       {{"--heap", std::to_string(platform::Heap::kMaxBytes)},
        [](auto& o) { return o.heap_bytes == platform::Heap::kMaxBytes; }},
-      {{"--scale", "1"}, [](auto& o) { return o.scale == 1; }},
-      {{"--scale=16"}, [](auto& o) { return o.scale == 16; }},
-      {{"--fullscreen"}, [](auto& o) { return o.fullscreen; }},
       {{"--no-aspect"}, [](auto& o) { return o.no_aspect; }},
+#ifdef SCALER_HAVE_WINDOW
+      {{"--scale", "1"}, [](auto& o) { return host::WindowSettingsOf(o).scale == 1; }},
+      {{"--scale=16"}, [](auto& o) { return host::WindowSettingsOf(o).scale == 16; }},
+      {{"--fullscreen"},
+       [](auto& o) {
+         return host::WindowSettingsOf(o).fullscreen && host::WindowSettingsOf(o).scale == 0;
+       }},
+      {{"--fullscreen", "--scale", "3"},
+       [](auto& o) {
+         return host::WindowSettingsOf(o).fullscreen && host::WindowSettingsOf(o).scale == 3;
+       }},
+#endif
+#ifdef SCALER_HAVE_TERMINAL
+      {{"--term-graphics", "sixel"},
+       [](auto& o) {
+         return host::TerminalSettingsOf(o).graphics == host::TermGraphicsChoice::kSixel;
+       }},
+      {{"--term-graphics=symbols", "--term-graphics=kitty"},
+       [](auto& o) {
+         return host::TerminalSettingsOf(o).graphics == host::TermGraphicsChoice::kKitty;
+       }},
+#endif
       {{"--help"}, [](auto& o) { return o.help; }},
   };
   for (const Case& c : cases) {
@@ -139,9 +165,17 @@ TEST_F(OptionsTest, BadValuesAreUsageErrorsNamingTheOption) {
       {{"--heap", std::to_string(platform::Heap::kMaxBytes + 1)}, "--heap"},
       {{"--heap", "-8"}, "--heap"},
       {{"--heap", "4294967296"}, "--heap"},
+#ifdef SCALER_HAVE_WINDOW
       {{"--scale", "0"}, "--scale"},
       {{"--scale", "17"}, "--scale"},
+      {{"--scale"}, "--scale"},
       {{"--fullscreen=yes"}, "--fullscreen"},
+#endif
+#ifdef SCALER_HAVE_TERMINAL
+      {{"--term-graphics", "ascii"}, "--term-graphics"},
+      {{"--term-graphics="}, "--term-graphics"},
+#endif
+      {{"--no-aspect=1"}, "--no-aspect"},
       {{"--help=1"}, "--help"},
       {{"--headless"}, "--headless"},  // unknown options
       {{"-v"}, "-v"},
@@ -159,6 +193,21 @@ TEST_F(OptionsTest, BadValuesAreUsageErrorsNamingTheOption) {
     }
     EXPECT_NE(error->message.find(c.named), std::string::npos) << line << ": " << error->message;
     EXPECT_EQ(error->message.find('\n'), std::string::npos) << line << ": " << error->message;
+  }
+}
+
+// The host's options and every backend's share one command line: a name
+// declared twice would leave one of them unreachable.
+TEST(OptionTable, EveryOptionHasOneRowAndAHelpLine) {
+  std::vector<std::string> names;
+  for (const auto& row : host::HostOptionTable()) names.push_back(row.name);
+  for (const host::BackendRow& backend : host::BackendTable())
+    if (backend.options)
+      for (const auto& row : backend.options().rows) names.push_back(row.name);
+  const std::string usage = host::HostUsage("stretch1");
+  for (const std::string& name : names) {
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+    EXPECT_NE(usage.find("\n  " + name + " "), std::string::npos) << name << " in\n" << usage;
   }
 }
 

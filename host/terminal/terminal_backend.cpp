@@ -26,6 +26,7 @@
 #include "host/terminal/sixel.h"
 #include "host/terminal/term_caps.h"
 #include "host/terminal/terminal_keys.h"
+#include "host/terminal/terminal_settings.h"
 #include "host/terminal/text_cells.h"
 #include "host/terminal/tty.h"
 
@@ -355,8 +356,9 @@ std::unique_ptr<Backend> OpenTerminalBackend(const HostOptions& options, std::st
   auto tty = Tty::Open(why_not);
   if (!tty) return nullptr;
   TermCaps caps = CapsFromEnvironment(Env);
-  const bool forced = options.term_graphics != TermGraphicsChoice::kDetect;
-  caps.graphics = Forced(options.term_graphics, caps.graphics);
+  const TermGraphicsChoice choice = TerminalSettingsOf(options).graphics;
+  const bool forced = choice != TermGraphicsChoice::kDetect;
+  caps.graphics = Forced(choice, caps.graphics);
   auto backend = std::make_unique<TerminalBackend>(std::move(tty), options, caps);
   backend->AskForSixel(caps.ask_for_sixel && !forced);
   return backend;

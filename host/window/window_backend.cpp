@@ -26,6 +26,7 @@
 #include "host/window/window_backend.h"
 #include "host/window/window_presenter.h"
 #include "host/window/window_screenshot.h"
+#include "host/window/window_settings.h"
 #include "host/window/window_system_allocations.h"
 #include "host/window/window_x11.h"
 
@@ -80,7 +81,7 @@ class WindowBackend final : public Backend {
                                        std::chrono::duration<double>(1.0 / options.fps))
                                  : Clock::duration::zero()),
         start_(Clock::now()) {
-    SDL_ShowCursor(options.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    SDL_ShowCursor(WindowSettingsOf(options).fullscreen ? SDL_DISABLE : SDL_ENABLE);
     Draw();
   }
 
@@ -280,7 +281,8 @@ std::unique_ptr<Backend> OpenWindowBackend(const HostOptions& options, std::stri
     return nullptr;
   }
   const bool aspect = !options.no_aspect;
-  int scale = options.scale;
+  const WindowSettings& settings = WindowSettingsOf(options);
+  int scale = settings.scale;
   if (scale == 0) {
     SDL_Rect usable{};
     scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? DefaultScale({usable.w, usable.h}, aspect)
@@ -288,7 +290,7 @@ std::unique_ptr<Backend> OpenWindowBackend(const HostOptions& options, std::stri
   }
   const Size size = WindowSize(scale, aspect);
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                       (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                       (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   SDL_Window* window = SDL_CreateWindow(ProgramName(), SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
   std::unique_ptr<Presenter> presenter;
