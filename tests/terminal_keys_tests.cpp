@@ -132,6 +132,49 @@ TEST(TerminalKeys, UnfinishedSequencesWait) {
   EXPECT_FALSE(decoder.pending());
 }
 
+// Whatever the terminal sends, what the decoder keeps stays small: a
+// string or sequence too long is dropped up to its end, and the keys after
+// it are typed.
+TEST(TerminalKeys, OverlongSequencesAreDroppedToTheirEnd) {
+  const std::string kLong(1 << 20, '7');
+  struct Overlong {
+    const char* what;
+    std::vector<std::string> parts;
+    std::vector<uint16_t> words;
+  } cases[] = {
+      {"DCS to ST", {"\x1bP", kLong, "\x1b", "\\z"}, {0x2C7A}},
+      {"OSC to BEL", {"\x1b]", kLong, "\az"}, {0x2C7A}},
+      {"APC cancelled by CAN", {"\x1b_", kLong, "\x18z"}, {0x2C7A}},
+      {"a key's ESC ends the string", {"\x1bP", kLong, "\x1b[A"}, {0x4800}},
+      {"CSI to its final byte", {"\x1b[", kLong, "Az"}, {0x2C7A}},
+      {"SS3 digits to their letter", {"\x1bO", kLong, "Pz"}, {0x2C7A}},
+      {"all in one read", {"\x1bP" + kLong + "\x1b\\z"}, {0x2C7A}},
+  };
+  for (const Overlong& c : cases) {
+    TermKeyDecoder decoder;
+    std::vector<TermKey> keys;
+    for (const std::string& part : c.parts) {
+      decoder.Feed(part, keys);
+      EXPECT_TRUE(keys.empty() || &part == &c.parts.back()) << c.what;
+    }
+    decoder.Flush(keys);
+    std::vector<uint16_t> words;
+    for (const TermKey& key : keys) words.push_back(MapKeyCode(key.code, key.mods).word);
+    EXPECT_EQ(words, c.words) << c.what;
+  }
+}
+
+TEST(TerminalKeys, StatusRepliesAreCountedNotTyped) {
+  TermKeyDecoder decoder;
+  std::vector<TermKey> keys;
+  decoder.Feed("\x1b[0na\x1b[0", keys);
+  decoder.Feed("n\x1b[3n", keys);
+  EXPECT_EQ(decoder.TakeStatusReplies(), 2);
+  EXPECT_EQ(decoder.TakeStatusReplies(), 0);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].code, "KeyA");
+}
+
 // The key table by code name, as every backend reaches it.
 TEST(HostKeyCodes, NamesByPosition) {
   EXPECT_EQ(MapKeyCode("KeyQ", {}).word, 0x1071);

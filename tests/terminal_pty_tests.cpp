@@ -20,137 +20,16 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/pty_program.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Clock = testing_support::PtyClock;
 using testing_support::TempDir;
 
-// A program on the slave side of a pty, 100x40 cells of 6x13 pixels.
-class PtyProgram {
- public:
-  PtyProgram(const std::string& program, const std::vector<std::string>& args) {
-    winsize size{40, 100, 600, 520};
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      setenv("COLORTERM", "truecolor", 1);
-      std::vector<std::string> argv{(fs::path(SCALER_BIN_DIR) / program).string()};
-      argv.insert(argv.end(), args.begin(), args.end());
-      std::vector<char*> c;
-      for (std::string& a : argv) c.push_back(a.data());
-      c.push_back(nullptr);
-      execv(c[0], c.data());
-      _exit(127);
-    }
-    tcgetattr(master_, &before_);
-  }
-  ~PtyProgram() {
-    if (pid_ > 0 && !code_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-  const std::string& out() const { return out_; }
-  const termios& before() const { return before_; }
-
-  // Reads what the program wrote until `done` holds or `limit` passes.
-  template <class Done>
-  bool ReadUntil(Done done, Clock::duration limit = std::chrono::seconds(10)) {
-    const Clock::time_point end = Clock::now() + limit;
-    while (!done()) {
-      if (Clock::now() > end) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) == 1) {
-        char buffer[65536];
-        const ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n <= 0) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-          if (Exited()) return done();
-          continue;
-        }
-        out_.append(buffer, static_cast<size_t>(n));
-      } else if (Exited()) {
-        return done();
-      }
-    }
-    return true;
-  }
-  bool Shows(const std::string& text) {
-    return ReadUntil([&] { return out_.find(text) != std::string::npos; });
-  }
-  void Type(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
-  // The terminal's new size (the program gets SIGWINCH).
-  void Resize(unsigned short cols, unsigned short rows) {
-    winsize size{rows, cols, static_cast<unsigned short>(cols * 6),
-                 static_cast<unsigned short>(rows * 13)};
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-  void Forget() { out_.clear(); }
-  // The connection drops: the terminal's side closes.
-  void HangUp() {
-    close(master_);
-    master_ = -1;
-  }
-  // The exit code, within `limit`, without reading (after HangUp).
-  std::optional<int> ExitWithin(Clock::duration limit) {
-    const Clock::time_point end = Clock::now() + limit;
-    while (!Exited() && Clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return code_;
-  }
-  // Reads for `seconds` at most `rate` bytes a second, as a slow
-  // connection would take them.
-  void ReadSlowly(double seconds, double rate) {
-    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                     std::chrono::duration<double>(seconds));
-    while (Clock::now() < end) {
-      char buffer[2048];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      out_.append(buffer, static_cast<size_t>(n));
-      std::this_thread::sleep_for(std::chrono::duration<double>(static_cast<double>(n) / rate));
-    }
-  }
-
-  // The exit code (128 + the signal for a signal), within 10 s.
-  std::optional<int> Exit() {
-    ReadUntil([&] { return Exited(); });
-    return code_;
-  }
-  // The terminal's line settings now.
-  termios Now() const {
-    termios t{};
-    tcgetattr(master_, &t);
-    return t;
-  }
-
- private:
-  bool Exited() {
-    if (code_) return true;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (master_ < 0) return true;
-    // What it wrote last.
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(master_, buffer, sizeof buffer)) > 0)
-      out_.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-
-  int master_ = -1;
-  pid_t pid_ = -1;
-  std::string out_;
-  termios before_{};
-  std::optional<int> code_;
-};
+using testing_support::PtyProgram;  // 100x40 cells of 6x13 pixels
 
 struct Ending {
   const char* what;

@@ -1,6 +1,8 @@
 #include "host/terminal/term_caps.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace host {
 namespace {
@@ -21,7 +23,51 @@ bool Contains(const char* value, std::string_view what) {
   return value && std::string_view(value).find(what) != std::string_view::npos;
 }
 
+// The parameters of the first "CSI ? params final" in `answer`.
+bool FindAnswer(std::string_view answer, char final, std::string_view& params) {
+  for (size_t at = answer.find("\x1b[?"); at != std::string_view::npos;
+       at = answer.find("\x1b[?", at + 1)) {
+    size_t end = at + 3;
+    while (end < answer.size() &&
+           ((answer[end] >= '0' && answer[end] <= '9') || answer[end] == ';'))
+      ++end;
+    if (end < answer.size() && answer[end] == final) {
+      params = answer.substr(at + 3, end - at - 3);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The numeric fields of "1;22;333" (at most 4, each at most 65535).
+std::vector<int> Fields(std::string_view params) {
+  std::vector<int> fields{0};
+  for (const char c : params) {
+    if (c == ';') {
+      if (fields.size() == 4) break;
+      fields.push_back(0);
+    } else {
+      fields.back() = std::min(fields.back() * 10 + (c - '0'), 65535);
+    }
+  }
+  return fields;
+}
+
 }  // namespace
+
+bool AnswerComplete(std::string_view answer) {
+  std::string_view params;
+  return FindAnswer(answer, 'c', params);
+}
+
+PixelSize AnswerGraphicsLimit(std::string_view answer) {
+  std::string_view params;
+  if (!FindAnswer(answer, 'S', params)) return {};
+  const std::vector<int> f = Fields(params);
+  // Item 2 (sixel geometry), status 0 (success).
+  if (f.size() != 4 || f[0] != 2 || f[1] != 0 || f[2] <= 0 || f[3] <= 0) return {};
+  return {f[2], f[3]};
+}
 
 TermCaps CapsFromEnvironment(const EnvLookup& env) {
   const char* term = env("TERM");
@@ -60,11 +106,8 @@ TermCaps CapsFromEnvironment(const EnvLookup& env) {
 }
 
 bool AnswerHasSixel(std::string_view answer) {
-  const size_t start = answer.find("\x1b[?");
-  if (start == std::string_view::npos) return false;
-  const size_t end = answer.find('c', start);
-  if (end == std::string_view::npos) return false;
-  std::string_view params = answer.substr(start + 3, end - start - 3);
+  std::string_view params;
+  if (!FindAnswer(answer, 'c', params)) return false;
   // The first parameter is the terminal class; the rest are features.
   size_t at = params.find(';');
   while (at != std::string_view::npos) {

@@ -28,5 +28,17 @@ TermCaps CapsFromEnvironment(const EnvLookup& env);
 
 // The answer to "CSI c" (ESC [ ? 6 2 ; 4 ; 2 2 c) names sixel (parameter 4).
 bool AnswerHasSixel(std::string_view answer);
+// The answer to "CSI c" has come (it is asked for last: every terminal
+// answers it, and in order).
+bool AnswerComplete(std::string_view answer);
+
+struct PixelSize {
+  int width = 0, height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+// The largest image the terminal shows, from its answer to XTSMGRAPHICS
+// ("CSI ? 2 ; 1 S", answered "CSI ? 2 ; 0 ; W ; H S"); 0x0 when it did not
+// say.
+PixelSize AnswerGraphicsLimit(std::string_view answer);
 
 }  // namespace host

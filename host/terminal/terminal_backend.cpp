@@ -13,11 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "host/host_error.h"
 #include "host/interrupt.h"
 #include "host/keys/host_keys.h"
 #include "host/terminal/cells.h"
@@ -37,6 +40,9 @@ namespace {
 
 using Clock = HostClock;
 using std::chrono::milliseconds;
+
+// Answers to the capability queries are a few dozen bytes.
+constexpr size_t kMaxAnswerBytes = 4096;
 
 // Each frame is one synchronized update where the terminal knows them
 // (others ignore the mode), so that it is never seen half drawn.
@@ -73,28 +79,39 @@ class TerminalBackend final : public Backend {
     if (started_) return;
     started_ = true;
     tty_->Enter(caps_.graphics == TermGraphics::kKitty ? kDeleteKittyImages : "");
-    if (ask_for_sixel_) {
-      tty_->WriteAll("\x1b[c", 200);
-      std::string answer;
-      // A terminal answers at once, over SSH within a round trip; one that
-      // does not answer at all costs this much at the start.
-      const Clock::time_point end = Clock::now() + milliseconds(1000);
-      while (Clock::now() < end) {
-        pollfd in{tty_->input_fd(), POLLIN, 0};
-        const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
-        if (poll(&in, 1, static_cast<int>(std::max<int64_t>(left, 0))) != 1) break;
-        if (!tty_->ReadSome(answer)) break;
-        const size_t at = answer.find("\x1b[?");
-        if (at != std::string::npos && answer.find('c', at) != std::string::npos) break;
-      }
-      if (AnswerHasSixel(answer)) caps_.graphics = TermGraphics::kSixel;
-      // Keys typed meanwhile; the answer itself is swallowed by the decoder.
-      Decode(answer);
-    }
+    if (ask_for_sixel_) Ask();
     size_ = tty_->Size();
   }
 
  public:
+  // The terminal's answers about sixel and its largest image. A terminal
+  // answers at once, over SSH within a round trip; one that does not answer
+  // at all costs a second at the start. Keys typed meanwhile are taken (the
+  // answers themselves are swallowed by the decoder); Ctrl-C ends the wait.
+  void Ask() {
+    tty_->WriteAll("\x1b[?2;1S\x1b[c", 200);
+    std::string answer;
+    const Clock::time_point end = Clock::now() + milliseconds(1000);
+    while (!InterruptRequested() && !BreakTyped() && !AnswerComplete(answer) &&
+           answer.size() < kMaxAnswerBytes) {
+      pollfd in{tty_->input_fd(), POLLIN, 0};
+      const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
+      if (left <= 0 || poll(&in, 1, static_cast<int>(left)) != 1) break;
+      // Anything but input is seen again, and handled, by ReadInput.
+      if (!(in.revents & POLLIN)) break;
+      const size_t had = answer.size();
+      if (tty_->ReadSome(answer) != Tty::Read::kData) break;
+      Decode(std::string_view(answer).substr(had));
+    }
+    if (AnswerHasSixel(answer)) caps_.graphics = TermGraphics::kSixel;
+    graphics_limit_ = AnswerGraphicsLimit(answer);
+  }
+
+  bool BreakTyped() const {
+    return std::any_of(typed_.begin(), typed_.end(),
+                       [](const TypedKey& k) { return k.kind == TypedKey::Kind::kCtrlBreak; });
+  }
+
   void OnFrame(const Frame& frame) override {
     Start();
     Pace();
@@ -166,12 +183,27 @@ class TerminalBackend final : public Backend {
 
   void ReadInput(short revents) {
     std::string bytes;
-    if (!(revents & POLLIN) || !tty_->ReadSome(bytes)) {
-      // The terminal has gone: end as an interrupt does.
-      if (revents & (POLLHUP | POLLERR | POLLNVAL) || !(revents & POLLIN)) RequestInterrupt();
-      return;
+    Tty::Read got = Tty::Read::kFailed;
+    if (revents & POLLNVAL)
+      errno = EBADF;
+    else
+      got = tty_->ReadSome(bytes);
+    switch (got) {
+      case Tty::Read::kData:
+        return Decode(bytes);
+      case Tty::Read::kNothing:
+        if (!(revents & (POLLHUP | POLLERR))) return;
+        [[fallthrough]];
+      case Tty::Read::kEnd:
+        // The terminal has gone: end as an interrupt does.
+        return RequestInterrupt();
+      case Tty::Read::kFailed:
+        break;
     }
-    Decode(bytes);
+    // Input that cannot be read will not be read later either.
+    const std::string why = std::strerror(errno);
+    GiveBack();
+    throw HostError("cannot read the terminal: " + why);
   }
 
   void Decode(std::string_view bytes) {
@@ -315,6 +347,7 @@ class TerminalBackend final : public Backend {
   std::unique_ptr<Tty> tty_;
   bool started_ = false;
   bool ask_for_sixel_ = false;
+  PixelSize graphics_limit_;
   TermCaps caps_;
   bool aspect_;
   Clock::duration refresh_;

@@ -1,5 +1,6 @@
 #include "host/terminal/terminal_keys.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -215,7 +216,7 @@ size_t Utf8Length(uint8_t lead) {
 
 // Decodes the sequence at the start of `s` into `keys`: the bytes used, or
 // 0 when it is unfinished and more may come (never when `final`).
-size_t DecodeOne(std::string_view s, bool final, std::vector<TermKey>& keys) {
+size_t DecodeOne(std::string_view s, bool final, std::vector<TermKey>& keys, int& replies) {
   const auto b = static_cast<uint8_t>(s[0]);
   if (b >= 0x80) {
     const size_t n = Utf8Length(b);
@@ -277,7 +278,9 @@ size_t DecodeOne(std::string_view s, bool final, std::vector<TermKey>& keys) {
       return used;
     }
     const auto [p1, p2] = Parameters(params);
-    if (last == '~') {
+    if (last == 'n') {
+      if (params == "0") ++replies;  // the answer to a status request
+    } else if (last == '~') {
       const std::string_view code = TildeKey(p1);
       if (!code.empty()) keys.push_back(Key(code, FromParameter(p2)));
     } else if (last == 'Z') {
@@ -329,7 +332,7 @@ size_t DecodeOne(std::string_view s, bool final, std::vector<TermKey>& keys) {
 void TermKeyDecoder::Decode(bool final, std::vector<TermKey>& keys) {
   std::string_view rest = pending_;
   while (!rest.empty()) {
-    const size_t used = DecodeOne(rest, final, keys);
+    const size_t used = DecodeOne(rest, final, keys, status_replies_);
     if (used == 0) break;
     rest.remove_prefix(used);
   }
@@ -337,8 +340,69 @@ void TermKeyDecoder::Decode(bool final, std::vector<TermKey>& keys) {
 }
 
 void TermKeyDecoder::Feed(std::string_view bytes, std::vector<TermKey>& keys) {
+  // In parts, so that what is kept never grows past twice the bound.
+  while (!bytes.empty()) {
+    const size_t n = std::min(bytes.size(), kMaxSequenceBytes);
+    FeedPart(bytes.substr(0, n), keys);
+    bytes.remove_prefix(n);
+  }
+}
+
+void TermKeyDecoder::FeedPart(std::string_view bytes, std::vector<TermKey>& keys) {
+  bytes = SkipBytes(bytes);
   pending_.append(bytes);
   Decode(false, keys);
+  if (pending_.size() <= kMaxSequenceBytes) return;
+  // Only a sequence that has not ended yet is kept: always ESC and its
+  // introducer. Dropped, and what is left of it skipped as it comes.
+  const char intro = pending_.size() > 1 ? pending_[1] : '\0';
+  const std::string rest = pending_.substr(2);
+  pending_.clear();
+  if (intro == 'P' || intro == ']' || intro == '_') {
+    skip_ = Skip::kString;
+    skip_osc_ = intro == ']';
+  } else {
+    skip_ = Skip::kParameters;
+  }
+  // The dropped bytes may end in an ESC that begins the terminator.
+  const std::string_view left = SkipBytes(rest);
+  pending_.append(left);
+  Decode(false, keys);
+}
+
+// Passes over the bytes of a dropped sequence; the bytes after its end.
+std::string_view TermKeyDecoder::SkipBytes(std::string_view bytes) {
+  size_t i = 0;
+  for (; i < bytes.size() && skip_ != Skip::kNone; ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    switch (skip_) {
+      case Skip::kString:
+        if (b == 0x1B)
+          skip_ = Skip::kStringEsc;
+        else if (b == 0x18 || b == 0x1A || (skip_osc_ && b == 0x07))
+          skip_ = Skip::kNone;
+        break;
+      case Skip::kStringEsc:
+        // ST ends the string; ESC and anything else ends it and begins
+        // a sequence of its own.
+        skip_ = Skip::kNone;
+        if (b != '\\') {
+          pending_ += '\x1b';
+          return bytes.substr(i);
+        }
+        break;
+      case Skip::kParameters:
+        if (b < 0x20 || b > 0x3F) {
+          skip_ = Skip::kNone;
+          // A final byte ends the sequence; anything else is input again.
+          if (b < 0x40 || b > 0x7E) return bytes.substr(i);
+        }
+        break;
+      case Skip::kNone:
+        break;
+    }
+  }
+  return bytes.substr(i);
 }
 
 void TermKeyDecoder::Flush(std::vector<TermKey>& keys) {

@@ -5,7 +5,9 @@
 // (host/keys/host_keys.h). Printable characters are taken as a US layout
 // types them, so 'A' is Shift+KeyA and '!' is Shift+Digit1. Ctrl-C is the
 // break. Sequences the decoder does not know (answers to queries, mouse
-// reports) are swallowed whole.
+// reports) are swallowed whole. What it keeps between calls is bounded: a
+// sequence or string longer than kMaxSequenceBytes is dropped up to its
+// end (for a string: ST, BEL after OSC, CAN, SUB, or any ESC).
 #pragma once
 
 #include <string>
@@ -33,11 +35,26 @@ class TermKeyDecoder {
   // No more bytes came in time: what is waiting is taken as typed, a lone
   // ESC as the Esc key.
   void Flush(std::vector<TermKey>& keys);
+  // The terminal's "ready" answers (CSI 0 n) seen since the last call.
+  int TakeStatusReplies() {
+    const int n = status_replies_;
+    status_replies_ = 0;
+    return n;
+  }
 
  private:
+  enum class Skip { kNone, kString, kStringEsc, kParameters };
   void Decode(bool final, std::vector<TermKey>& keys);
+  void FeedPart(std::string_view bytes, std::vector<TermKey>& keys);
+  std::string_view SkipBytes(std::string_view bytes);
   std::string pending_;
+  Skip skip_ = Skip::kNone;
+  bool skip_osc_ = false;
+  int status_replies_ = 0;
 };
+
+// The most bytes of one sequence kept while it is unfinished.
+constexpr size_t kMaxSequenceBytes = 4096;
 
 // How long a lone ESC waits for the rest of a sequence before it is Esc.
 constexpr int kEscapeTimeoutMs = 40;

@@ -101,6 +101,13 @@ std::unique_ptr<Tty> Tty::Open(std::string& why_not) {
     why_not = "standard input is not a terminal";
     return nullptr;
   }
+  // Opened for writing only (`<&1`, `0>/dev/tty`): poll() says there is
+  // input that read() cannot take.
+  const int in_flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (in_flags < 0 || (in_flags & O_ACCMODE) == O_WRONLY) {
+    why_not = "standard input is not open for reading";
+    return nullptr;
+  }
   if (g_open.exchange(true)) {
     why_not = "the terminal is in use";
     return nullptr;
@@ -239,14 +246,15 @@ bool Tty::WriteAll(std::string_view bytes, int ms) {
   return true;
 }
 
-bool Tty::ReadSome(std::string& into) {
+Tty::Read Tty::ReadSome(std::string& into) {
   char buffer[4096];
   const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
     into.append(buffer, static_cast<size_t>(n));
-    return true;
+    return Read::kData;
   }
-  return n < 0 && (errno == EINTR || errno == EAGAIN);
+  if (n == 0) return Read::kEnd;
+  return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK ? Read::kNothing : Read::kFailed;
 }
 
 }  // namespace host

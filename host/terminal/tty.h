@@ -45,8 +45,11 @@ class Tty {
   bool broken() const { return broken_; }
   // Writes all, waiting at most `ms` for the terminal to take it.
   bool WriteAll(std::string_view bytes, int ms);
-  // Reads what has arrived (appends); false at end of input or error.
-  bool ReadSome(std::string& into);
+  enum class Read { kData, kNothing, kEnd, kFailed };
+  // Reads what has arrived (appends at most 4 KB): kNothing when there is
+  // nothing yet, kEnd at the end of input (the terminal hung up), kFailed
+  // when it cannot be read (errno tells why).
+  Read ReadSome(std::string& into);
 
  private:
   explicit Tty(int out_fd) : out_fd_(out_fd) {}

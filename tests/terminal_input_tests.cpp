@@ -1,0 +1,81 @@
+// What the terminal backend reads, from a pseudo-terminal that misbehaves:
+// input that cannot be read, replies that never end, Ctrl-C while the
+// terminal is asked what it can do.
+#include <poll.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/pty_program.h"
+
+namespace {
+
+using testing_support::PtyProgram;
+using testing_support::PtySetup;
+
+// Standard input open for writing only: poll() says "input", read() fails.
+TEST(TerminalInput, WriteOnlyInputEndsInOneLine) {
+  PtySetup setup;
+  setup.shell_suffix = "0>/dev/tty";
+  PtyProgram run("stretch1", {"--video", "terminal"}, setup);
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Exit(), 64);
+  EXPECT_NE(run.out().find("standard input is not open for reading\r\n"), std::string::npos)
+      << run.out();
+  EXPECT_EQ(run.out().find("\x1b[?1049h"), std::string::npos) << "took the terminal over";
+}
+
+// Ctrl-C while the terminal does not answer the capability query: the run
+// ends without waiting for the query's second to pass.
+TEST(TerminalInput, CtrlCDuringTheQueryEndsAtOnce) {
+  PtyProgram run("stretch1", {"--video", "terminal"});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.Shows("\x1b[c")) << "the query";
+  run.Type("\x03");
+  const auto typed = testing_support::PtyClock::now();
+  EXPECT_EQ(run.Exit(), 255);
+  EXPECT_LT(testing_support::PtyClock::now() - typed, std::chrono::milliseconds(900));
+}
+
+// Writes `bytes` to the program while reading what it writes (the pty
+// holds only a few KB each way).
+void TypeWhileReading(PtyProgram& run, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    pollfd out{run.master(), POLLOUT, 0};
+    if (poll(&out, 1, 10) == 1) {
+      const ssize_t n =
+          write(run.master(), bytes.data() + done, std::min<size_t>(4096, bytes.size() - done));
+      if (n > 0) done += static_cast<size_t>(n);
+    }
+    run.ReadAvailable();
+  }
+}
+
+// A reply that never ends costs no memory to speak of; the keys after its
+// end (or after a key's own ESC) reach the program.
+TEST(TerminalInput, UnterminatedRepliesStaySmall) {
+  struct Reply {
+    const char* what;
+    std::string bytes;
+  } replies[] = {
+      {"none", ""},
+      {"4 MB of DCS", "\x1bP" + std::string(4 << 20, 'q') + "\x1b\\"},
+      {"4 MB of OSC then a key", "\x1b]" + std::string(4 << 20, 'q') + "\x1b[A"},
+  };
+  long baseline_kb = 0;
+  for (const Reply& r : replies) {
+    PtyProgram run("stretch2", {"--video", "terminal", "--term-graphics", "symbols"});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.Shows("\x1b[?2026l")) << r.what;
+    TypeWhileReading(run, r.bytes);
+    run.Type("\x03");
+    EXPECT_EQ(run.Exit(), 255) << r.what;
+    if (!baseline_kb) baseline_kb = run.max_rss_kb();
+    EXPECT_LT(run.max_rss_kb(), baseline_kb + 8 * 1024) << r.what;
+  }
+}
+
+}  // namespace
