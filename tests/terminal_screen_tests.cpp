@@ -192,6 +192,52 @@ TEST(TermCaps, SixelFromTheDeviceAttributes) {
   EXPECT_FALSE(AnswerHasSixel(""));
 }
 
+// Whatever size the terminal reports, the picture stays within its caps
+// and the terminal's own largest image, centred in the whole terminal.
+TEST(PicturePlace, BoundedWhateverTheTerminalReports) {
+  struct Case {
+    const char* what;
+    TermSize size;
+    bool pixels;
+    PixelSize limit;
+    PicturePlace place;
+  } cases[] = {
+      {"symbols, 65535 cells", {65535, 65535, 0, 0}, false, {}, {32707, 32607, 320, 120, 0, 0}},
+      {"pixels, 65535 cells", {65535, 65535, 0, 0}, true, {}, {32747, 32714, 107, 40, 1066, 799}},
+      {"pixels, a cell of 65535 pixels", {1, 1, 65535, 65535}, true, {}, {0, 0, 1, 1, 256, 192}},
+      {"pixels, within the limit", {100, 40, 6, 13}, true, {1000, 1000}, {2, 0, 100, 35, 600, 450}},
+      {"pixels, past the limit", {175, 57, 9, 19}, true, {1000, 1000}, {8, 31, 112, 40, 1000, 750}},
+  };
+  for (const Case& c : cases) {
+    const PicturePlace p = FitPicture(c.size, c.pixels, true, c.limit);
+    EXPECT_EQ(p.top, c.place.top) << c.what;
+    EXPECT_EQ(p.left, c.place.left) << c.what;
+    EXPECT_EQ(p.cols, c.place.cols) << c.what;
+    EXPECT_EQ(p.rows, c.place.rows) << c.what;
+    EXPECT_EQ(p.width, c.place.width) << c.what;
+    EXPECT_EQ(p.height, c.place.height) << c.what;
+  }
+}
+
+TEST(TermCaps, LargestImageFromXtsmgraphics) {
+  struct Case {
+    const char* answer;
+    PixelSize limit;
+    bool complete;
+  } cases[] = {
+      {"\x1b[?2;0;1000;1000S\x1b[?63;1;2;4c", {1000, 1000}, true},
+      {"\x1b[?2;0;4096;2048S", {4096, 2048}, false},
+      {"\x1b[?2;3;0S\x1b[?62;4c", {}, true},    // an error status
+      {"\x1b[?1;0;256S\x1b[?62;4c", {}, true},  // colour registers, not geometry
+      {"\x1b[?2;0;99999;99999S", {65535, 65535}, false},
+      {"\x1b[?62;4c", {}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AnswerGraphicsLimit(c.answer), c.limit) << c.answer + 1;
+    EXPECT_EQ(AnswerComplete(c.answer), c.complete) << c.answer + 1;
+  }
+}
+
 TEST(ScaleNearest, EachPixelIsOneOfTheScreens) {
   platform::Screen screen;
   screen.mode = platform::kMode13h;

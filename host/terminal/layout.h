@@ -22,7 +22,22 @@ struct PicturePlace {
   int width = 0, height = 0;
 };
 
-PicturePlace FitPicture(const TermSize& size, bool pixels, bool four_by_three);
+struct PixelSize {
+  int width = 0, height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
+// Whatever the terminal reports, the picture stays within kMaxSymbolCols x
+// kMaxSymbolRows cells as characters (more cells than the screen has
+// pixels show nothing more), and within kMaxImage pixels (4x the screen
+// per axis) and `limit` (the terminal's largest image, 0x0 when it has
+// none) as pixels. Cells are taken as at most kMaxCellPixels a side.
+PicturePlace FitPicture(const TermSize& size, bool pixels, bool four_by_three,
+                        PixelSize limit = {});
+
+constexpr int kMaxSymbolCols = 320, kMaxSymbolRows = 200;
+constexpr PixelSize kMaxImage{1280, 800};
+constexpr int kMaxCellPixels = 256;
 
 // Cell pixel sizes assumed where the terminal does not tell.
 constexpr int kDefaultCellWidth = 10;

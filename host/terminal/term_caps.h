@@ -9,6 +9,8 @@
 #include <functional>
 #include <string_view>
 
+#include "host/terminal/layout.h"
+
 namespace host {
 
 enum class TermGraphics { kSymbols, kSixel, kKitty };
@@ -32,10 +34,6 @@ bool AnswerHasSixel(std::string_view answer);
 // answers it, and in order).
 bool AnswerComplete(std::string_view answer);
 
-struct PixelSize {
-  int width = 0, height = 0;
-  bool operator==(const PixelSize&) const = default;
-};
 // The largest image the terminal shows, from its answer to XTSMGRAPHICS
 // ("CSI ? 2 ; 1 S", answered "CSI ? 2 ; 0 ; W ; H S"); 0x0 when it did not
 // say.

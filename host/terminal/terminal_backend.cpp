@@ -41,6 +41,12 @@ namespace {
 using Clock = HostClock;
 using std::chrono::milliseconds;
 
+// How long a console line waits for a terminal that does not read.
+constexpr int kLineDeadlineMs = 100;
+
+// xterm's largest sixel image unless configured otherwise.
+constexpr PixelSize kDefaultSixelLimit{1000, 1000};
+
 // Answers to the capability queries are a few dozen bytes.
 constexpr size_t kMaxAnswerBytes = 4096;
 
@@ -146,8 +152,16 @@ class TerminalBackend final : public Backend {
   }
 
   void ConsoleLine(std::string_view line) override {
-    if (!tty_->entered()) return Backend::ConsoleLine(line);
-    lines_.emplace_back(line);
+    if (tty_->entered()) {
+      lines_.emplace_back(line);
+    } else if (started_) {
+      // After the restore: written within a deadline, as a terminal that
+      // does not read would otherwise hold the run for good.
+      std::fflush(stdout);
+      tty_->WriteAll(std::string(line) + "\n", kLineDeadlineMs);
+    } else {
+      Backend::ConsoleLine(line);
+    }
   }
 
  private:
@@ -299,7 +313,7 @@ class TerminalBackend final : public Backend {
       std::swap(now_, before_);
     } else {
       out_ += "\x1b[?25l";
-      const PicturePlace place = FitPicture(size_, true, aspect_);
+      const PicturePlace place = FitPicture(size_, true, aspect_, ImageLimit());
       if (caps_.graphics == TermGraphics::kKitty) out_ += kDeleteKittyImages;
       AppendMoveTo(place.top, place.left, out_);
       if (caps_.graphics == TermGraphics::kSixel)
@@ -309,6 +323,14 @@ class TerminalBackend final : public Backend {
       writer_.Forget();
     }
     out_ += kEndFrame;
+  }
+
+  // The largest image the terminal shows: what it said, or for sixel
+  // xterm's default where it did not.
+  PixelSize ImageLimit() const {
+    if (graphics_limit_.width > 0) return graphics_limit_;
+    if (caps_.graphics == TermGraphics::kSixel) return kDefaultSixelLimit;
+    return {};
   }
 
   void RenderText(const platform::Screen& screen) {
@@ -332,15 +354,14 @@ class TerminalBackend final : public Backend {
   void GiveBack() {
     started_ = true;  // never taken over again
     if (tty_->entered()) {
-      // A frame half written is finished first, so that the terminal is
-      // not left inside one of its sequences; a terminal that takes
-      // nothing more gets the restoring sequence all the same.
-      if (pending_output()) tty_->WriteAll(std::string_view(out_).substr(sent_), 500);
+      // What is left of a frame is dropped (and what the terminal has not
+      // read of it discarded by the restore), so that a terminal that
+      // reads slowly or not at all never holds the ending up.
       out_.clear();
       sent_ = 0;
       tty_->Restore();
     }
-    for (const std::string& line : lines_) Backend::ConsoleLine(line);
+    for (const std::string& line : lines_) ConsoleLine(line);
     lines_.clear();
   }
 
@@ -393,7 +414,7 @@ std::unique_ptr<Backend> OpenTerminalBackend(const HostOptions& options, std::st
   const bool forced = choice != TermGraphicsChoice::kDetect;
   caps.graphics = Forced(choice, caps.graphics);
   auto backend = std::make_unique<TerminalBackend>(std::move(tty), options, caps);
-  backend->AskForSixel(caps.ask_for_sixel && !forced);
+  backend->AskForSixel(!forced && (caps.ask_for_sixel || caps.graphics == TermGraphics::kSixel));
   return backend;
 }
 

@@ -5,12 +5,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "host/interrupt.h"
 
 namespace host {
 namespace {
@@ -29,18 +32,33 @@ std::atomic<bool> g_open{false};
 volatile sig_atomic_t g_resized = 0;
 bool g_atexit_registered = false;
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGQUIT};
 struct sigaction g_previous_crash[std::size(kCrashSignals)];
 struct sigaction g_previous_winch;
 struct sigaction g_previous_hup;
 
-// Async-signal-safe: write(2), tcsetattr(3) and nothing else.
+// Line settings as saved, now, whether or not the process is in the
+// foreground (SIGTTOU would stop it). Async-signal-safe.
+void SetModes(const termios& modes) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Async-signal-safe: tcflush(3), write(2), poll(2), tcsetattr(3). What the
+// terminal has not read yet is discarded first, so that the restoring
+// sequence fits at once and reaches a terminal that reads again whole;
+// a terminal that takes nothing still costs at most 50 ms.
 void RestoreNow() {
   if (!g_state.active) return;
   g_state.active = 0;
+  tcflush(g_state.out_fd, TCOFLUSH);
   const char* p = g_state.sequence;
   size_t left = g_state.length;
-  for (int tries = 0; left > 0 && tries < 200; ++tries) {
+  for (int tries = 0; left > 0 && tries < 5; ++tries) {
     const ssize_t n = write(g_state.out_fd, p, left);
     if (n > 0) {
       p += n;
@@ -52,7 +70,7 @@ void RestoreNow() {
       poll(&out, 1, 10);
     }
   }
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_state.saved);
+  SetModes(g_state.saved);
 }
 
 extern "C" void OnCrash(int signal) {
@@ -80,11 +98,12 @@ void AtExit() {
 }
 
 void BuildSequence(std::string_view leave) {
-  // CAN and ST end a sequence (an image) broken off by a signal; then the
-  // colours, autowrap, cursor and the main screen come back.
+  // CAN and ST end a sequence (an image, a character) cut off; the
+  // synchronized update ends; then the colours, autowrap, cursor and the
+  // main screen come back.
   std::string s = "\x18\x1b\\";
   s += leave;
-  s += "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+  s += "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
   const size_t n = std::min(s.size(), sizeof g_state.sequence);
   std::memcpy(g_state.sequence, s.data(), n);
   g_state.length = n;
@@ -175,7 +194,7 @@ void Tty::Enter(std::string_view leave) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   WriteAll("\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J", 1000);
 }
 
@@ -201,8 +220,8 @@ TermSize Tty::Size() const {
     size.cols = ws.ws_col;
     size.rows = ws.ws_row;
     if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
-      size.cell_width = ws.ws_xpixel / ws.ws_col;
-      size.cell_height = ws.ws_ypixel / ws.ws_row;
+      size.cell_width = std::min(ws.ws_xpixel / ws.ws_col, kMaxCellPixels);
+      size.cell_height = std::min(ws.ws_ypixel / ws.ws_row, kMaxCellPixels);
     }
   }
   return size;
@@ -239,7 +258,7 @@ bool Tty::WriteAll(std::string_view bytes, int ms) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           end - std::chrono::steady_clock::now())
                           .count();
-    if (left <= 0) return false;
+    if (left <= 0 || InterruptRequested()) return false;
     pollfd out{out_fd_, POLLOUT, 0};
     poll(&out, 1, static_cast<int>(left));
   }
