@@ -146,7 +146,7 @@ RgbaImage DecodeJpeg(std::span<const uint8_t> bytes) {
   return image;
 }
 
-// --- GIF: the first frame, placed on the logical screen, transparent elsewhere.
+// --- GIF: the first image, placed on the logical screen, transparent elsewhere.
 
 struct GifSource {
   std::span<const uint8_t> bytes;
@@ -161,6 +161,10 @@ int ReadGif(GifFileType* gif, GifByteType* buffer, int length) {
   return static_cast<int>(n);
 }
 
+// Reads records up to the first image only, so that no later frame is ever
+// decoded or held, and checks that image's declared size before decoding it.
+// Its rows are decoded one at a time and only what lies on the logical
+// screen is kept.
 RgbaImage DecodeGif(std::span<const uint8_t> bytes) {
   GifSource source{bytes};
   int error = 0;
@@ -170,27 +174,56 @@ RgbaImage DecodeGif(std::span<const uint8_t> bytes) {
     GifFileType* gif;
     ~Closer() { DGifCloseFile(gif, nullptr); }
   } closer{gif};
+  const auto damaged = [gif] {
+    return Error(std::string("truncated or damaged GIF data (") + GifErrorString(gif->Error) + ")");
+  };
 
   if (gif->SWidth <= 0 || gif->SHeight <= 0) throw Error("image has no pixels");
   CheckSize(gif->SWidth, gif->SHeight);
-  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1)
-    throw Error(std::string("truncated or damaged GIF data (") + GifErrorString(gif->Error) + ")");
-
-  const SavedImage& frame = gif->SavedImages[0];
-  const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-  if (!map) throw Error("GIF image without a colour table");
   int transparent = NO_TRANSPARENT_COLOR;
-  GraphicsControlBlock gcb;
-  if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+  for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != IMAGE_DESC_RECORD_TYPE;) {
+    if (DGifGetRecordType(gif, &type) != GIF_OK) throw damaged();
+    if (type == TERMINATE_RECORD_TYPE) throw Error("GIF without an image");
+    if (type != EXTENSION_RECORD_TYPE) continue;
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) != GIF_OK) throw damaged();
+    // The graphics control block of the image that follows.
+    GraphicsControlBlock gcb;
+    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr &&
+        DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)
+      transparent = gcb.TransparentColor;
+    while (block != nullptr)
+      if (DGifGetExtensionNext(gif, &block) != GIF_OK) throw damaged();
+  }
+  if (DGifGetImageDesc(gif) != GIF_OK) throw damaged();
+  const GifImageDesc& d = gif->Image;
+  if (d.Width <= 0 || d.Height <= 0) throw Error("GIF image has no pixels");
+  CheckSize(d.Width, d.Height);
+  const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+  if (!map) throw Error("GIF image without a colour table");
 
   RgbaImage image{gif->SWidth, gif->SHeight, {}};
   image.rgba.assign(static_cast<size_t>(image.width) * image.height * 4, 0);
-  const GifImageDesc& d = frame.ImageDesc;
-  for (int y = 0; y < d.Height; ++y)
+  std::vector<GifPixelType> line(static_cast<size_t>(d.Width));
+  // An interlaced image comes in four passes: every 8th row from 0, every
+  // 8th from 4, every 4th from 2, every 2nd from 1.
+  static constexpr int kPassStart[] = {0, 4, 2, 1}, kPassStep[] = {8, 8, 4, 2};
+  int pass = 0, row = 0;
+  for (int n = 0; n < d.Height; ++n) {
+    if (DGifGetLine(gif, line.data(), d.Width) != GIF_OK) throw damaged();
+    int y = n;
+    if (d.Interlace) {
+      while (row >= d.Height) row = kPassStart[++pass];
+      y = row;
+      row += kPassStep[pass];
+    }
+    const int sy = d.Top + y;
+    if (sy >= image.height) continue;
     for (int x = 0; x < d.Width; ++x) {
-      const int sx = d.Left + x, sy = d.Top + y;
-      if (sx >= image.width || sy >= image.height) continue;
-      const int index = frame.RasterBits[static_cast<size_t>(y) * d.Width + x];
+      const int sx = d.Left + x;
+      if (sx >= image.width) break;
+      const int index = line[static_cast<size_t>(x)];
       if (index == transparent) continue;
       uint8_t* out = image.rgba.data() + (static_cast<size_t>(sy) * image.width + sx) * 4;
       if (index < map->ColorCount) {
@@ -199,6 +232,7 @@ RgbaImage DecodeGif(std::span<const uint8_t> bytes) {
       }
       out[3] = 255;
     }
+  }
   return image;
 }
 

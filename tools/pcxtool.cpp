@@ -74,7 +74,14 @@ as it is wide. A picture keeps its own shape on that screen:
 
 Colours are reduced to 256 with libimagequant. When a dithered picture would not
 fit in 65535 bytes, pcxtool tries less dithering, then fewer colours, and says
-so. The output is written to a temporary file in its folder and renamed, so no
+so.
+
+Memory: a picture is refused before it is decoded when it declares more than
+100 million pixels or more than 30000 on a side (a GIF: its screen or its first
+image; later images are never read). Otherwise pcxtool needs about 4 bytes a
+pixel besides the file itself: at most about 420 MB, for 100 million pixels.
+
+The output is written to a temporary file in its folder and renamed, so no
 partial file is ever left behind; a device or FIFO (/dev/stdout) is written
 into directly. The input must be a regular file.
 

@@ -1,8 +1,12 @@
 // pcxtool as a user runs it: conversions, install, info, and how it fails.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +20,8 @@
 #include "tests/tools/mixed_picture.h"
 #include "tools/pcx_reader.h"
 #include "tools/pcx_writer.h"
+
+extern char** environ;
 
 namespace {
 
@@ -162,6 +168,134 @@ TEST(Pcxtool, BadInputsFailCleanly) {
     ExpectCleanFailure(dir,
                        {PCXTOOL, "convert", (dir / c.input).string(), (dir / "out.pcx").string()},
                        std::string("cannot read '") + (dir / c.input).string() + "': " + c.message);
+  }
+}
+
+// ---- GIFs that declare more than they are. ----
+
+// LZW data (code size 8) of `pixels` pixels of colour 0, as a GIF encoder
+// writes them: strings of 1, 2, 3 ... pixels, the table cleared when full.
+// A frame of millions of pixels takes a few kilobytes.
+std::vector<uint8_t> FlatLzw(uint64_t pixels) {
+  constexpr int kMin = 8, kClear = 1 << kMin, kEnd = kClear + 1;
+  std::vector<uint8_t> data;
+  uint32_t bits = 0;
+  int nbits = 0, width = kMin + 1, next = kEnd + 1;
+  const auto emit = [&](int code) {
+    bits |= static_cast<uint32_t>(code) << nbits;
+    for (nbits += width; nbits >= 8; nbits -= 8, bits >>= 8)
+      data.push_back(static_cast<uint8_t>(bits));
+    if (next >= (1 << width) && width < 12) ++width;
+  };
+  // The code of the string of `n` zeros: 0 for one, then the n-2'th added.
+  const auto code = [&](uint64_t n) { return n == 1 ? 0 : kEnd + 1 + static_cast<int>(n - 2); };
+  emit(kClear);
+  for (uint64_t length = 1, left = pixels; left > 0;) {
+    const uint64_t take = std::min(length, left);
+    emit(code(take));
+    left -= take;
+    if (left == 0) break;
+    if (next >= 4095) {
+      emit(kClear);
+      width = kMin + 1, next = kEnd + 1, length = 1;
+    } else {
+      ++next, ++length;
+    }
+  }
+  emit(kEnd);
+  if (nbits > 0) data.push_back(static_cast<uint8_t>(bits));
+  std::vector<uint8_t> blocks{kMin};
+  for (size_t at = 0; at < data.size(); at += 255) {
+    const size_t n = std::min<size_t>(255, data.size() - at);
+    blocks.push_back(static_cast<uint8_t>(n));
+    blocks.insert(blocks.end(), data.begin() + static_cast<long>(at),
+                  data.begin() + static_cast<long>(at + n));
+  }
+  blocks.push_back(0);
+  return blocks;
+}
+
+// A GIF of a `screen_w` x `screen_h` logical screen holding `frames` images
+// of `w` x `h` (grey, flat).
+std::vector<uint8_t> FlatGif(int screen_w, int screen_h, int w, int h, int frames) {
+  const auto le = [](std::vector<uint8_t>& b, int v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
+  le(gif, screen_w);
+  le(gif, screen_h);
+  gif.insert(gif.end(), {0xF7, 0, 0});
+  for (int i = 0; i < 256; ++i) gif.insert(gif.end(), 3, static_cast<uint8_t>(128 + i / 2));
+  const std::vector<uint8_t> data = FlatLzw(static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
+  for (int f = 0; f < frames; ++f) {
+    gif.push_back(0x2C);
+    le(gif, 0), le(gif, 0), le(gif, w), le(gif, h);
+    gif.push_back(0);
+    gif.insert(gif.end(), data.begin(), data.end());
+  }
+  gif.push_back(0x3B);
+  return gif;
+}
+
+struct Measured {
+  int exit_code = -1;
+  long peak_kb = 0;  // the largest resident set
+};
+
+// Runs `argv` to its end and takes its peak memory from the kernel.
+Measured RunMeasured(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  Measured m;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+      m.exit_code = WEXITSTATUS(status);
+      m.peak_kb = usage.ru_maxrss;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return m;
+}
+
+TEST(Pcxtool, AGifCostsWhatItsFirstImageDeclaresAndNoMore) {
+  TempDir dir;
+  const struct {
+    const char* what;
+    int screen_w, screen_h, w, h, frames;
+    int exit_code;
+  } cases[] = {
+      // Only the first image is shown: the other 299 are never decoded.
+      {"300 frames of 1920x1080", 1920, 1080, 1920, 1080, 300, 0},
+      // A small screen holding an image over the limit: refused undecoded.
+      {"100x100 holding 20000x20000", 100, 100, 20000, 20000, 1, 1},
+      {"100x100 holding 30001x1", 100, 100, 30001, 1, 1, 1},
+      // An image larger than the screen is cut to it.
+      {"100x100 holding 5000x5000", 100, 100, 5000, 5000, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path in = dir / "in.gif";
+    testing_support::WriteBytes(in, FlatGif(c.screen_w, c.screen_h, c.w, c.h, c.frames));
+    EXPECT_LT(fs::file_size(in), 1'000'000u);
+    const Measured m = RunMeasured({PCXTOOL, "convert", in.string(), (dir / "out.pcx").string()});
+    EXPECT_EQ(m.exit_code, c.exit_code);
+    EXPECT_LT(m.peak_kb, 200 * 1024) << "peak " << m.peak_kb / 1024 << " MB";
+    if (c.exit_code == 1) {
+      const auto r = RunCommand({PCXTOOL, "convert", in.string(), (dir / "out.pcx").string()});
+      EXPECT_NE(
+          r.err.find("image too large (" + std::to_string(c.w) + "x" + std::to_string(c.h) + ")"),
+          std::string::npos)
+          << r.err;
+    }
   }
 }
 
