@@ -15,4 +15,9 @@ std::filesystem::path InstallRoot();
 // The folder `share/scaler-demos` next to the running executable's folder.
 std::filesystem::path DataDir();
 
+// The user's own data: $XDG_DATA_HOME/scaler-demos, or, where that is not
+// set to an absolute path, ~/.local/share/scaler-demos. Empty when there is
+// no home folder to be found.
+std::filesystem::path UserDataDir();
+
 }  // namespace host

@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "host/backends.h"
+#include "host/data_dir.h"
 #include "host/host_error.h"
 #include "host/interrupt.h"
 #include "host/options.h"
+#include "host/output/escape.h"
+#include "host/output/output_file.h"
 #include "host/session.h"
 #include "host/text/console_font.h"
 #include "platform/machine.h"
 
 #ifdef SCALER_HAVE_RECORDERS
-#include "host/output/output_file.h"
 #include "host/record/capture.h"
 #include "host/record/gif_recorder.h"
 #endif
@@ -27,8 +29,44 @@ namespace host {
 namespace {
 
 int Usage(const char* name, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", name, message.c_str(), name);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", name, Escaped(message).c_str(), name);
   return 64;
+}
+
+// Drive C: when no --drive C=DIR names it: the user's drive over the
+// shipped one, file by file. Says so when the shipped one is not there (a
+// program copied away from its data, or started through the dynamic
+// loader), since every picture will then be missing.
+platform::DriveFolders DefaultDriveC(const char* name, const std::filesystem::path& shipped) {
+  platform::DriveFolders c;
+  if (const std::filesystem::path user = UserDataDir(); !user.empty())
+    c.folders.push_back(user / "C");
+  c.folders.push_back(shipped);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(shipped, ec))
+    std::fprintf(stderr,
+                 "%s: the shipped drive C: is not at %s, beside this program's folder; give "
+                 "--drive C=DIR\n",
+                 name, QuotePath(shipped).c_str());
+  return c;
+}
+
+// After "PCX Not Found": which host files the picture was looked for in,
+// and how to make one.
+void HintMissingPicture(const char* name, const Session& session) {
+  const auto& failed = platform::TheMachine().files.last_failed_open();
+  if (session.last_console_line() != "PCX Not Found" || !failed) return;
+  std::string where;
+  for (size_t i = 0; i < failed->looked_for.size(); ++i)
+    where += (i == 0                               ? ""
+              : i + 1 == failed->looked_for.size() ? " and "
+                                                   : ", ") +
+             QuotePath(failed->looked_for[i]);
+  std::fprintf(stderr,
+               "%s: no picture %s: looked for %s; 'pcxtool install PICTURE %s' installs one, "
+               "'%s PICTURE' shows one\n",
+               name, Escaped(failed->dos_path).c_str(), where.empty() ? "no drive" : where.c_str(),
+               name, name);
 }
 
 // The backend --video names, or the first of the table that the default
@@ -73,7 +111,8 @@ bool IsStandardOutput(const std::filesystem::path& path) {
 
 int RunHosted(int argc, const char* const* argv, const char* name, const platform::Program& program,
               const std::filesystem::path& default_drive_c) {
-  auto parsed = ParseHostOptions(argc, argv, default_drive_c);
+  // No default: drive C: unnamed is the user's over the shipped one.
+  auto parsed = ParseHostOptions(argc, argv, {});
   if (auto* error = std::get_if<UsageError>(&parsed)) return Usage(name, error->message);
   const HostOptions& options = std::get<HostOptions>(parsed);
   if (options.help) {
@@ -153,13 +192,16 @@ int RunHosted(int argc, const char* const* argv, const char* name, const platfor
   Session session(*backend, clock, recorder, std::move(script));
   platform::MachineConfig config;
   config.heap_bytes = options.heap_bytes;
-  config.drives = options.drives;
+  for (const auto& [letter, folder] : options.drives) config.drives[letter] = folder;
+  if (options.drives.at('C').empty()) config.drives['C'] = DefaultDriveC(name, default_drive_c);
   platform::ResetMachine(config, &session);
 
   try {
     session.Start();
     const int code = platform::RunProgram(program);
     session.Finish();
+    std::fflush(stdout);
+    HintMissingPicture(name, session);
     return code;
   } catch (const HostError& e) {
     std::fflush(stdout);

@@ -130,6 +130,7 @@ void Session::Delay(uint32_t ms) {
 }
 
 void Session::ConsoleLine(std::string_view line) {
+  last_line_ = std::string(line);
   backend_.ConsoleLine(line);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,8 @@ class Session : public platform::Host {
   void BeforeKeyboard(KeyCall call) override;
   void Delay(uint32_t ms) override;
   void ConsoleLine(std::string_view line) override;
+  // The last line the console wrote, for the host's hints.
+  const std::string& last_console_line() const { return last_line_; }
 
  private:
   [[noreturn]] void ScriptEnded();
@@ -56,6 +59,7 @@ class Session : public platform::Host {
   std::optional<KeyScript> script_;
   std::optional<uint64_t> used_up_ticks_;  // the clock when the script was used up
   uint64_t tests_after_script_ = 0;
+  std::string last_line_;
   uint64_t last_call_ticks_ = 0;  // the clock after the previous test or read
   std::vector<TypedKey> typed_;
 };

@@ -87,10 +87,84 @@ std::FILE* OpenRegularFile(const fs::path& host, uint16_t& result) {
   return f;
 }
 
+// How close a failed lookup came: a folder where the file should be, a
+// missing file in a folder that is there, a missing folder.
+int Closeness(uint16_t result) {
+  return result == kAccessDenied ? 3 : result == kFileNotFound ? 2 : 1;
+}
+
+// A DOS path as its drive letter and its components.
+char SplitDrive(std::string_view& dos_path) {
+  char drive = 'C';  // the current drive, whose current folder is its root
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0])));
+    dos_path.remove_prefix(2);
+  }
+  return drive;
+}
+
+// Looks `parts` up under `root`: 0 and the host file, or a result code.
+// `reached` is the deepest entry found, for messages.
+uint16_t ResolveUnder(const fs::path& root, const std::vector<std::string_view>& parts,
+                      fs::path& host, std::vector<fs::path>* reached = nullptr) {
+  std::vector<fs::path> trail{root};
+  const auto stop = [&](uint16_t result, size_t at) {
+    if (reached) {
+      fs::path shown = trail.back();
+      for (size_t i = at; i < parts.size(); ++i) shown /= std::string(parts[i]);
+      reached->push_back(shown);
+    }
+    return result;
+  };
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const std::string_view part = parts[i];
+    if (part.find('\0') != std::string_view::npos)
+      return stop(last ? kFileNotFound : kPathNotFound, i);
+    if (part == ".") {
+      if (last) return stop(kAccessDenied, i + 1);  // the folder itself
+      continue;
+    }
+    if (part == "..") {
+      if (trail.size() == 1) return stop(kPathNotFound, i);  // never above the root
+      trail.pop_back();
+      if (last) return stop(kAccessDenied, i + 1);
+      continue;
+    }
+    fs::path entry;
+    if (!FindEntry(trail.back(), part, entry)) return stop(last ? kFileNotFound : kPathNotFound, i);
+    std::error_code ec;
+    const bool folder = fs::is_directory(entry, ec);
+    if (!last && !folder) return stop(kPathNotFound, i);
+    trail.push_back(entry);
+    if (last && folder) return stop(kAccessDenied, i + 1);
+  }
+  host = trail.back();
+  if (reached) reached->push_back(host);
+  return 0;
+}
+
 }  // namespace
 
-void DosFiles::MapDrive(char letter, fs::path folder) {
-  drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = std::move(folder);
+void DosFiles::MapDrive(char letter, DriveFolders folders) {
+  drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = std::move(folders);
+}
+
+std::string DosFiles::Key(std::string_view dos_path) {
+  std::string key(1, SplitDrive(dos_path));
+  for (std::string_view part : Components(dos_path)) {
+    key += '\\';
+    for (char ch : part) key += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
+  return key;
+}
+
+void DosFiles::ReplaceFile(std::string_view dos_path, fs::path host_file) {
+  replaced_[Key(dos_path)] = Replacement{std::move(host_file), {}};
+}
+
+void DosFiles::ReplaceFile(std::string_view dos_path, std::vector<uint8_t> contents) {
+  replaced_[Key(dos_path)] = Replacement{{}, std::move(contents)};
 }
 
 void DosFiles::Reset() {
@@ -99,56 +173,68 @@ void DosFiles::Reset() {
     f = nullptr;
   }
   drives_.clear();
+  replaced_.clear();
+  last_failed_.reset();
 }
 
 uint16_t DosFiles::Resolve(std::string_view dos_path, fs::path& host) const {
-  char drive = 'C';  // the current drive, whose current folder is its root
-  if (dos_path.size() >= 2 && dos_path[1] == ':') {
-    drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0])));
-    dos_path.remove_prefix(2);
-  }
+  const char drive = SplitDrive(dos_path);
   const auto root = drives_.find(drive);
-  if (root == drives_.end()) return kPathNotFound;
+  if (root == drives_.end() || root->second.folders.empty()) return kPathNotFound;
   const std::vector<std::string_view> parts = Components(dos_path);
   if (parts.empty()) return kFileNotFound;
-
-  std::vector<fs::path> trail{root->second};
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const bool last = i + 1 == parts.size();
-    const std::string_view part = parts[i];
-    if (part.find('\0') != std::string_view::npos) return last ? kFileNotFound : kPathNotFound;
-    if (part == ".") {
-      if (last) return kAccessDenied;  // the folder itself
-      continue;
-    }
-    if (part == "..") {
-      if (trail.size() == 1) return kPathNotFound;  // never above the root
-      trail.pop_back();
-      if (last) return kAccessDenied;
-      continue;
-    }
-    fs::path entry;
-    if (!FindEntry(trail.back(), part, entry)) return last ? kFileNotFound : kPathNotFound;
-    std::error_code ec;
-    const bool folder = fs::is_directory(entry, ec);
-    if (!last && !folder) return kPathNotFound;
-    if (last && folder) return kAccessDenied;
-    trail.push_back(entry);
+  uint16_t closest = kPathNotFound;
+  for (const fs::path& folder : root->second.folders) {
+    const uint16_t result = ResolveUnder(folder, parts, host);
+    if (result == 0) return 0;
+    if (Closeness(result) > Closeness(closest)) closest = result;
   }
-  host = trail.back();
-  return 0;
+  return closest;
+}
+
+std::vector<fs::path> DosFiles::Candidates(std::string_view dos_path) const {
+  std::vector<fs::path> found;
+  const char drive = SplitDrive(dos_path);
+  const auto root = drives_.find(drive);
+  if (root == drives_.end()) return found;
+  const std::vector<std::string_view> parts = Components(dos_path);
+  fs::path host;
+  for (const fs::path& folder : root->second.folders) ResolveUnder(folder, parts, host, &found);
+  return found;
+}
+
+uint16_t DosFiles::Locate(std::string_view dos_path, bool handle_free, std::FILE*& file) {
+  file = nullptr;
+  uint16_t result = 0;
+  fs::path host;
+  const auto it = replaced_.find(Key(dos_path));
+  if (it == replaced_.end()) {
+    result = Resolve(dos_path, host);
+    if (result != 0) return result;
+  } else {
+    host = it->second.host_file;
+  }
+  if (!handle_free) return kTooManyOpenFiles;
+  if (!host.empty()) {
+    file = OpenRegularFile(host, result);
+    return result;
+  }
+  // fmemopen wants at least one byte; an empty file is an empty temporary.
+  std::vector<uint8_t>& bytes = it->second.contents;
+  file = bytes.empty() ? std::tmpfile() : ::fmemopen(bytes.data(), bytes.size(), "rb");
+  return file ? 0 : kTooManyOpenFiles;
 }
 
 uint16_t DosFiles::Open(std::string_view dos_path, int& handle) {
-  fs::path host;
-  uint16_t result = Resolve(dos_path, host);
-  if (result != 0) return result;
   int free_handle = -1;
   for (int i = 0; i < kHandles && free_handle < 0; ++i)
     if (!open_[i]) free_handle = i;
-  if (free_handle < 0) return kTooManyOpenFiles;
-  std::FILE* f = OpenRegularFile(host, result);
-  if (!f) return result;
+  std::FILE* f = nullptr;
+  const uint16_t result = Locate(dos_path, free_handle >= 0, f);
+  if (result != 0) {
+    last_failed_ = FailedOpen{std::string(dos_path), result, Candidates(dos_path)};
+    return result;
+  }
   open_[free_handle] = f;
   position_[free_handle] = 0;
   handle = free_handle;

@@ -1,7 +1,12 @@
 // DOS files, read only. A DOS path such as C:\zips\gen3.pcx is looked up
-// under the host folder mapped to its drive, one component at a time, with
+// under the host folders mapped to its drive, one component at a time, with
 // letters matched without regard to case and never above the drive's root.
-// Nothing is ever written or created.
+// A drive may have several folders, searched file by file in order: a file
+// in an earlier one hides the file of the same path in a later one (the
+// user's drive over the shipped one). Nothing is ever written or created.
+//
+// One DOS path can be given other contents than the drive's (a picture named
+// on the command line): a host file of its own, or bytes held in memory.
 //
 // Only regular files open. A FIFO, a socket or a device is "file not found"
 // (2), as a DOS without that device would say, and the open never waits for
@@ -18,8 +23,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/source_location.h"
 
@@ -35,15 +42,40 @@ enum DosError : uint16_t {
   kDiskReadError = 100,
 };
 
+// The host folders of one drive, searched in order.
+struct DriveFolders {
+  DriveFolders() = default;
+  DriveFolders(std::filesystem::path folder) : folders{std::move(folder)} {}
+  DriveFolders(std::vector<std::filesystem::path> list) : folders(std::move(list)) {}
+  std::vector<std::filesystem::path> folders;
+};
+
+// An open that failed: the DOS path, its result code, and the host files
+// it would have been, one per folder of its drive.
+struct FailedOpen {
+  std::string dos_path;
+  uint16_t result = 0;
+  std::vector<std::filesystem::path> looked_for;
+};
+
 class DosFiles {
  public:
   static constexpr int kHandles = 15;
 
-  void MapDrive(char letter, std::filesystem::path folder);
-  void Reset();  // closes every file and forgets the drives
+  void MapDrive(char letter, DriveFolders folders);
+  // `dos_path` opens `host_file` instead of what the drive holds.
+  void ReplaceFile(std::string_view dos_path, std::filesystem::path host_file);
+  // `dos_path` opens these bytes instead of what the drive holds.
+  void ReplaceFile(std::string_view dos_path, std::vector<uint8_t> contents);
+  void Reset();  // closes every file, forgets the drives and the replacements
 
-  // The host file a DOS path names, or a result code (2, 3 or 5).
+  // The host file a DOS path names, or a result code (2, 3 or 5). The first
+  // folder of the drive that holds the file wins; when none does, the code
+  // of the folder that came closest (5, then 2, then 3).
   uint16_t Resolve(std::string_view dos_path, std::filesystem::path& host) const;
+  // The host files a DOS path would be in each folder of its drive, for
+  // messages: the components as found, the rest as written.
+  std::vector<std::filesystem::path> Candidates(std::string_view dos_path) const;
 
   // Result code 0 and a handle, or the result code of the failure.
   uint16_t Open(std::string_view dos_path, int& handle);
@@ -53,11 +85,24 @@ class DosFiles {
   uint16_t Read(int handle, void* buffer, uint32_t count, uint32_t& done);
   uint16_t Close(int handle);
   int open_count() const;
+  // The last open that failed since the machine was switched on, if any.
+  const std::optional<FailedOpen>& last_failed_open() const { return last_failed_; }
 
   ~DosFiles() { Reset(); }
 
  private:
-  std::map<char, std::filesystem::path> drives_;
+  // A DOS path in one spelling: the drive letter, the components upper case.
+  static std::string Key(std::string_view dos_path);
+  // Opens what `dos_path` names, or gives the result code of the failure.
+  uint16_t Locate(std::string_view dos_path, bool handle_free, std::FILE*& file);
+
+  std::map<char, DriveFolders> drives_;
+  struct Replacement {
+    std::filesystem::path host_file;  // empty: `contents`
+    std::vector<uint8_t> contents;
+  };
+  std::map<std::string, Replacement> replaced_;
+  std::optional<FailedOpen> last_failed_;
   std::FILE* open_[kHandles] = {};
   // Where each open file stands, so that positioning a file where it
   // already is costs no system call (the palette is read one byte a seek).

@@ -19,7 +19,7 @@ namespace platform {
 
 struct MachineConfig {
   uint32_t heap_bytes = Heap::kMaxBytes;
-  std::map<char, std::filesystem::path> drives;
+  std::map<char, DriveFolders> drives;
 };
 
 struct Machine {

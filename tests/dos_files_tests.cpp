@@ -160,6 +160,69 @@ TEST(DosFilesProgram, AFifoPictureIsNotFound) {
   EXPECT_TRUE(run.out.ends_with("\nPCX Not Found\n")) << run.out;
 }
 
+// A drive of two folders, the user's over the shipped one, file by file;
+// and files given other contents, as a picture named on the command line.
+TEST(DosFilesLayers, TheFirstFolderThatHoldsAFileWins) {
+  testing_support::TempDir user, shipped, elsewhere;
+  const auto write = [](const fs::path& path, const std::string& text) {
+    testing_support::WriteBytes(path, {text.begin(), text.end()});
+  };
+  write(user / "zips/gen3.pcx", "user's gen3");
+  write(shipped / "ZIPS/GEN3.PCX", "shipped gen3");
+  write(shipped / "windows/s_dragon.pcx", "shipped dragon");
+  write(user / "mine/only.txt", "user's only");
+  fs::create_directories(shipped / "qwork");
+  fs::create_directories(user / "windows/folder.pcx");
+  write(shipped / "windows/folder.pcx", "shipped: a folder is not a file");
+  write(elsewhere / "picture.pcx", "from the command line");
+  platform::MachineConfig config;
+  config.drives['C'] = std::vector<fs::path>{user.path(), shipped.path()};
+  unit::RecordingHost host;
+  unit::FreshMachine(host, config);
+  DosFiles& files = platform::TheMachine().files;
+  files.ReplaceFile("c:/QWORK/vornix1.pcx", elsewhere / "picture.pcx");
+  files.ReplaceFile("C:\\qwork\\memory.pcx", std::vector<uint8_t>{'i', 'n', ' ', 'R', 'A', 'M'});
+  files.ReplaceFile("C:\\qwork\\empty.pcx", std::vector<uint8_t>{});
+
+  const struct {
+    const char* path;
+    const char* outcome;  // the contents read, or "error N"
+  } cases[] = {
+      {"C:\\zips\\gen3.pcx", "user's gen3"},  // hides the shipped one
+      {"C:\\windows\\s_dragon.pcx", "shipped dragon"},
+      {"C:\\mine\\only.txt", "user's only"},
+      {"C:\\windows\\folder.pcx", "shipped: a folder is not a file"},
+      {"C:\\qwork\\none.pcx", "error 2"},  // the folder is there, in one of them
+      {"C:\\zips", "error 5"},
+      {"C:\\nowhere\\x.pcx", "error 3"},
+      {"C:\\qwork\\vornix1.pcx", "from the command line"},
+      {"C:\\QWORK\\MEMORY.PCX", "in RAM"},
+      {"C:\\qwork\\empty.pcx", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    int handle = -1;
+    const uint16_t result = files.Open(c.path, handle);
+    if (result != 0) {
+      EXPECT_EQ("error " + std::to_string(result), c.outcome);
+      ASSERT_TRUE(files.last_failed_open());
+      EXPECT_EQ(files.last_failed_open()->dos_path, c.path);
+      continue;
+    }
+    int32_t size = -1;
+    ASSERT_EQ(files.Size(handle, size), 0);
+    std::string text(static_cast<size_t>(size), '\0');
+    uint32_t done = 0;
+    ASSERT_EQ(files.Read(handle, text.data(), static_cast<uint32_t>(size), done), 0);
+    EXPECT_EQ(done, static_cast<uint32_t>(size));
+    EXPECT_EQ(text, c.outcome);
+    files.Close(handle);
+  }
+  // Where a missing file was looked for: in each folder, as found so far.
+  EXPECT_EQ(files.Candidates("C:\\QWORK\\None.pcx"),
+            (std::vector<fs::path>{user / "QWORK/None.pcx", shipped / "qwork/None.pcx"}));
+}
+
 TEST_F(DosFilesTest, FifteenHandlesAndNoMore) {
   std::vector<int> handles;
   for (int i = 0; i < DosFiles::kHandles; ++i) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
 
@@ -60,6 +62,12 @@ TEST(Endings, APictureThatCannotBeOpenedSaysPcxNotFound) {
                 "PCX Not Found\n" + std::string(24, '\n'));
       EXPECT_EQ(Lines(run.out), p.title_lines + 1);
       EXPECT_TRUE(run.out.ends_with("\nPCX Not Found\n")) << run.out;
+      // The host's hint, on standard error alone: where it looked, what helps.
+      std::string dos = std::string("C:\\") + p.picture;
+      std::replace(dos.begin(), dos.end(), '/', '\\');
+      EXPECT_EQ(run.err, std::string(p.name) + ": no picture " + dos + ": looked for '" +
+                             (drive.path() / p.picture).string() + "'; 'pcxtool install PICTURE " +
+                             p.name + "' installs one, '" + p.name + " PICTURE' shows one\n");
     }
   }
 }

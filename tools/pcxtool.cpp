@@ -3,6 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -25,15 +30,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Drive C: of the programs beside this one (share/scaler-demos/C).
-fs::path DefaultDrive() {
-  return host::DataDir() / "C";
+// The user's drive C:, which the programs read before the shipped one.
+fs::path UserDrive() {
+  const fs::path data = host::UserDataDir();
+  return data.empty() ? fs::path() : data / "C";
 }
 using pcxkit::Error;
 using pcxkit::Quote;
 
 constexpr int kFailure = 1;
 constexpr int kUsage = 64;
+constexpr int kOutputFailed = 74;
 
 class UsageError : public std::runtime_error {
  public:
@@ -43,10 +50,10 @@ class UsageError : public std::runtime_error {
 void Usage(std::ostream& out) {
   out << R"(Usage:
   pcxtool convert INPUT OUTPUT.pcx [--fit|--fill|--stretch] [--no-dither]
-  pcxtool install INPUT stretch1|stretch2|stretch3 [--drive DIR]
+  pcxtool install INPUT stretch1|stretch2|stretch3 [--drive C=DIR]
                   [--fit|--fill|--stretch] [--no-dither]
   pcxtool info FILE.pcx
-  pcxtool --help
+  pcxtool -h|--help|--version
 
 Makes 320x200 256-colour PCX pictures for the demos stretch1, stretch2, stretch3.
 
@@ -56,9 +63,13 @@ Makes 320x200 256-colour PCX pictures for the demos stretch1, stretch2, stretch3
               stretch1  C:\zips\gen3.pcx
               stretch2  C:\windows\s_dragon.pcx
               stretch3  C:\qwork\vornix1.pcx
-            creating the folder if needed. Drive C: is the folder DIR, by default
-            )"
-      << DefaultDrive().string() << R"(
+            Without --drive it goes into your own drive C:, made if missing,
+              )"
+      << (UserDrive().empty() ? std::string("$XDG_DATA_HOME/scaler-demos/C") : UserDrive().string())
+      << R"(
+            ($XDG_DATA_HOME/scaler-demos/C, by default ~/.local/share/...),
+            which the programs read before the pictures they ship with, file
+            by file; those are never changed. Then just run the program.
   info      describes a PCX file: its header, whether it is a well-formed 320x200
             256-colour picture, and what the demos will show of it.
 
@@ -70,7 +81,9 @@ as it is wide. A picture keeps its own shape on that screen:
   --stretch    all of the picture over the whole screen, its shape not kept;
                right for pictures already made for a 320x200 screen
   --no-dither  map colours without dithering (dithering is on by default)
-  --drive DIR  the folder that is drive C: (install only)
+  --drive C=DIR  install into the folder DIR as drive C: instead, as the
+               programs take it (`stretch1 --drive C=DIR`); DIR must exist.
+               `--drive DIR` is the same.
 
 Colours are reduced to 256 with libimagequant. When a dithered picture would not
 fit in 65535 bytes, pcxtool tries less dithering, then fewer colours, and says
@@ -85,7 +98,8 @@ The output is written to a temporary file in its folder and renamed, so no
 partial file is ever left behind; a device or FIFO (/dev/stdout) is written
 into directly. The input must be a regular file.
 
-Exit status: 0 on success, 1 on failure, 64 on a usage error.
+Exit status: 0 on success, 1 on failure, 64 on a usage error, 74 when
+standard output cannot be written.
 )";
 }
 
@@ -121,13 +135,20 @@ Args Parse(int argc, char** argv) {
       args.dither_given = true;
       args.convert.dither = false;
     } else if (a == "--drive" || a.starts_with("--drive=")) {
+      std::string value;
       if (a == "--drive") {
-        if (++i >= argc) throw UsageError("--drive needs a folder");
-        args.drive = argv[i];
+        if (++i >= argc) throw UsageError("--drive needs C=DIR");
+        value = argv[i];
       } else {
-        args.drive = std::string(a.substr(8));
+        value = std::string(a.substr(8));
       }
-      if (args.drive->empty()) throw UsageError("--drive needs a folder");
+      // C=DIR as the programs take it, or the folder alone.
+      const bool letter = value.size() >= 2 && value[1] == '=' &&
+                          std::isalpha(static_cast<unsigned char>(value[0]));
+      if (letter && (value[0] | 0x20) != 'c')
+        throw UsageError("the demos' pictures are on drive C:, not " + value.substr(0, 1) + ":");
+      args.drive = letter ? value.substr(2) : value;
+      if (args.drive->empty()) throw UsageError("--drive needs C=DIR");
     } else {
       throw UsageError("unknown option " + Quote(std::string(a)));
     }
@@ -199,23 +220,60 @@ int Run(const Args& args) {
   if (!slot)
     throw UsageError("unknown program " + Quote(args.positional[1]) +
                      " (stretch1, stretch2 or stretch3)");
-  const fs::path drive = args.drive ? fs::path(*args.drive) : DefaultDrive();
   const pcxkit::Converted result = ConvertFile(input, args.convert);
+  fs::path drive;
+  if (args.drive) {
+    drive = *args.drive;
+  } else {
+    drive = UserDrive();
+    if (drive.empty()) throw Error("no home folder for your drive C:; give --drive C=DIR");
+    std::error_code ec;
+    fs::create_directories(drive, ec);
+    if (ec) throw Error("cannot create " + Quote(drive) + ": " + ec.message());
+  }
   const fs::path output = pcxkit::PrepareInstallPath(drive, *slot);
   RefuseToOverwrite(input, output);
-  Write(output, result) << "installed " << Quote(output) << " as " << slot->dos_path << " for "
-                        << slot->program << ": " << result.pcx.size() << " bytes, "
-                        << result.colours << " colours\n";
+  std::ostream& report = Write(output, result);
+  report << "installed " << Quote(output) << " as " << slot->dos_path << " for " << slot->program
+         << ": " << result.pcx.size() << " bytes, " << result.colours << " colours\n";
+  if (args.drive)
+    report << "run: " << slot->program << " --drive C=" << Quote(drive) << "\n";
+  else
+    report << "your drive C: " << Quote(drive)
+           << " comes before the shipped one; run: " << slot->program << "\n";
   return 0;
 }
 
-}  // namespace
+void Version(std::ostream& out) {
+  out << "pcxtool (scaler-demos) " SCALER_VERSION
+         "\n"
+         "Copyright the scaler-demos authors. Licence GPL-3.0-or-later:\n"
+         "<https://www.gnu.org/licenses/gpl-3.0.html>. There is NO WARRANTY.\n";
+}
 
-int main(int argc, char** argv) {
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h" ||
-                    std::string_view(argv[1]) == "help")) {
-    Usage(std::cout);
-    return 0;
+// What was written to standard output, flushed: 0, or 74 when it failed
+// (a full device, a closed pipe).
+int Flushed(int code) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout && std::fflush(stdout) == 0) return code;
+  const int error = errno != 0 ? errno : EIO;
+  std::cerr << "pcxtool: cannot write standard output: " << std::strerror(error) << "\n";
+  return kOutputFailed;
+}
+
+int Main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--") break;
+    if (a == "--help" || a == "-h" || (i == 1 && a == "help")) {
+      Usage(std::cout);
+      return 0;
+    }
+    if (a == "--version") {
+      Version(std::cout);
+      return 0;
+    }
   }
   try {
     return Run(Parse(argc, argv));
@@ -232,4 +290,10 @@ int main(int argc, char** argv) {
     std::cerr << "pcxtool: " << e.what() << "\n";
     return kFailure;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return Flushed(Main(argc, argv));
 }

@@ -1,5 +1,7 @@
 #include "host/output/output_file.h"
 
+#include "host/output/escape.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,10 +60,7 @@ bool IsRandomChar(char ch) {
 }  // namespace
 
 std::string QuotePath(const fs::path& path) {
-  std::string s = "'";
-  for (unsigned char ch : path.string())
-    s += (ch < 0x20 || ch == 0x7F) ? '?' : static_cast<char>(ch);
-  return s + "'";
+  return "'" + Escaped(path.string()) + "'";
 }
 
 OutputError::OutputError(const fs::path& path, int error)

@@ -41,7 +41,7 @@
 
 namespace host {
 
-// The path in single quotes, control characters shown as '?', for messages.
+// The path in single quotes, control characters escaped, for messages.
 std::string QuotePath(const std::filesystem::path& path);
 
 class OutputError : public std::runtime_error {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
@@ -430,6 +431,8 @@ TEST(Pcxtool, UsageErrorsExit64) {
       {"convert", "a.png", "b.pcx", "--drive", "d"},
       {"install", "a.png", "stretch9"},
       {"install", "a.png", "stretch1", "--drive"},
+      {"install", "a.png", "stretch1", "--drive", "D=somewhere"},
+      {"install", "a.png", "stretch1", "--drive=C="},
       {"info"},
       {"info", "a.pcx", "--no-dither"},
   };
@@ -455,7 +458,8 @@ TEST(Pcxtool, InstallsWhereEachDemoLooks) {
   testing_support::WriteBytes(drive / "ZIPS" / "GEN3.PCX", std::vector<uint8_t>{1, 2, 3});
   const std::string in = (drive / "in.png").string();
 
-  auto r = RunCommand({PCXTOOL, "install", in, "stretch1", "--drive", drive.path().string()});
+  auto r =
+      RunCommand({PCXTOOL, "install", in, "stretch1", "--drive", "C=" + drive.path().string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(fs::exists(drive / "zips"));
   EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(drive / "ZIPS" / "GEN3.PCX")));
@@ -469,6 +473,79 @@ TEST(Pcxtool, InstallsWhereEachDemoLooks) {
   ExpectCleanFailure(drive,
                      {PCXTOOL, "install", in, "stretch2", "--drive", (drive / "nope").string()},
                      "does not exist");
+}
+
+// Every file under `folder` with its contents, to see that nothing changed.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    files[fs::relative(entry.path(), folder).string()] =
+        entry.is_regular_file() ? testing_support::ReadFile(entry.path()) : "(folder)";
+  return files;
+}
+
+// The frames of stretch1 run with `env` (VAR=VALUE, or -u VAR) and `args`.
+std::vector<testing_support::IndexedPng> Stretch1Frames(const std::vector<std::string>& env,
+                                                        const std::vector<std::string>& args,
+                                                        const fs::path& capture) {
+  std::vector<std::string> argv = {"/usr/bin/env"};
+  argv.insert(argv.end(), env.begin(), env.end());
+  argv.insert(argv.end(),
+              {std::string(SCALER_BIN_DIR) + "/stretch1", "--video", "headless", "--keys",
+               "enter enter enter enter enter", "--capture", capture.string()});
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto run = RunCommand(argv);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<testing_support::IndexedPng> frames;
+  for (const auto& row : testing_support::ReadFrames(capture))
+    if (row.mode == "13h") frames.push_back(testing_support::ReadIndexedPng(capture / row.file));
+  return frames;
+}
+
+TEST(Pcxtool, InstallWritesTheUsersDriveAndTheProgramShowsIt) {
+  TempDir home;
+  testing_support::WritePng(home / "in.png", 320, 200, BlockPicture());
+  const auto shipped = Snapshot(SHIPPED_DOSROOT);
+  const struct {
+    const char* what;
+    std::vector<std::string> env;
+    const char* drive;  // under the home folder
+  } cases[] = {
+      {"HOME alone", {"-u", "XDG_DATA_HOME"}, ".local/share/scaler-demos/C"},
+      {"XDG_DATA_HOME", {"XDG_DATA_HOME=" + (home / "xdg").string()}, "xdg/scaler-demos/C"},
+      {"a relative XDG_DATA_HOME is not used",
+       {"XDG_DATA_HOME=xdg"},
+       ".local/share/scaler-demos/C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home / ".local");
+    std::vector<std::string> env = c.env;
+    env.push_back("HOME=" + home.path().string());
+    std::vector<std::string> argv = {"/usr/bin/env"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.insert(argv.end(), {PCXTOOL, "install", (home / "in.png").string(), "stretch1"});
+    const auto r = RunCommand(argv);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const fs::path drive = home / c.drive;
+    const fs::path installed = drive / "zips" / "gen3.pcx";
+    EXPECT_NE(r.out.find("installed '" + installed.string() + "' as C:\\zips\\gen3.pcx"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(installed)));
+
+    // stretch1 run as that user shows it, as it shows that drive given.
+    const auto own = Stretch1Frames(env, {}, home / "own");
+    const auto given = Stretch1Frames({}, {"--drive", "C=" + drive.string()}, home / "given");
+    const auto ship = Stretch1Frames({}, {"--drive", "C=" SHIPPED_DOSROOT}, home / "ship");
+    ASSERT_EQ(own.size(), 3u);
+    ASSERT_EQ(given.size(), 3u);
+    EXPECT_EQ(own[0].pixels, given[0].pixels);
+    EXPECT_EQ(own[0].palette, given[0].palette);
+    EXPECT_NE(own[0].pixels, ship[0].pixels);
+    for (const char* cc : {"own", "given", "ship"}) fs::remove_all(home / cc);
+  }
+  EXPECT_EQ(Snapshot(SHIPPED_DOSROOT), shipped) << "the shipped drive is never written";
 }
 
 TEST(Pcxtool, InfoTellsWhatTheDemosShow) {
