@@ -20,9 +20,9 @@
 #include "host/text/console_font.h"
 #include "platform/machine.h"
 
+#include "host/record/outputs.h"
 #ifdef SCALER_HAVE_RECORDERS
 #include "host/record/capture.h"
-#include "host/record/gif_recorder.h"
 #endif
 
 namespace host {
@@ -143,19 +143,22 @@ int RunHosted(int argc, const char* const* argv, const char* name, const platfor
     // temporary made), and only then the earlier capture removed.
     std::unique_ptr<CaptureSink> capture;
     if (options.capture_dir) capture = std::make_unique<CaptureSink>(*options.capture_dir);
-    if (options.record_gif) {
-      const bool to_stdout = IsStandardOutput(*options.record_gif);
+    if (options.record) {
+      const bool to_stdout = IsStandardOutput(*options.record);
       int stale = 0;
-      sinks.push_back(OpenGifRecorder(*options.record_gif, -1, &stale));
+      RecordRequest request;
+      request.path = *options.record;
+      request.square_pixels = options.no_aspect;
+      sinks.push_back(options.record_format->open(request, stale));
       // A recording into standard output (`--record /dev/stdout | ...`)
-      // holds the GIF alone: the console's lines go to standard error.
+      // holds the recording alone: the console's lines go to standard error.
       if (to_stdout) {
         std::fflush(stdout);
         ::dup2(STDERR_FILENO, STDOUT_FILENO);
       }
       if (stale > 0)
         std::fprintf(stderr, "%s: removed %d temporary file%s of an interrupted recording of %s\n",
-                     name, stale, stale == 1 ? "" : "s", QuotePath(*options.record_gif).c_str());
+                     name, stale, stale == 1 ? "" : "s", QuotePath(*options.record).c_str());
     }
     if (capture) {
       if (const int removed = capture->Start())
@@ -164,7 +167,7 @@ int RunHosted(int argc, const char* const* argv, const char* name, const platfor
       sinks.insert(sinks.begin(), std::move(capture));
     }
 #else
-    if (options.capture_dir || options.record_gif)
+    if (options.capture_dir || options.record)
       throw HostError("--capture and --record are not part of this build");
 #endif
   } catch (const HostError& e) {
@@ -175,12 +178,12 @@ int RunHosted(int argc, const char* const* argv, const char* name, const platfor
     std::fprintf(stderr, "%s: %s\n", name, e.what());
     return 73;
   }
-  if (options.record_gif && options.fps == 0)
+  if (options.record && options.fps == 0)
     std::fprintf(stderr,
-                 "%s: --record with --fps 0: the recording keeps one screen per 1/50 s of the "
+                 "%s: --record with --fps 0: the recording keeps one screen per %s of the "
                  "program's clock, which frames do not move\n",
-                 name);
-  if (options.record_gif || backend->has_keyboard()) {
+                 name, options.record_format->slot);
+  if (options.record || backend->has_keyboard()) {
     // Text is drawn with the console font: say so once when it had to fall back.
     std::string why;
     TheConsoleFont(&why);

@@ -5,6 +5,7 @@
 
 #include "host/backends.h"
 #include "host/key_script.h"
+#include "host/record/outputs.h"
 #include "platform/heap.h"
 
 namespace host {
@@ -21,6 +22,29 @@ std::string VideoLines() {
     lines += "      " + name + row.summary + "\n";
   }
   return lines;
+}
+
+// One line per format of the output table, for the help of --record.
+std::string RecordLines() {
+  std::string lines;
+  for (const OutputRow& row : OutputTable()) {
+    std::string extensions = row.extensions;
+    extensions.resize(std::max<size_t>(extensions.size(), 12), ' ');
+    lines += "      " + extensions + row.summary + " (" + row.libraries + ")\n";
+  }
+  return lines;
+}
+
+// --record [EXT:]FILE: the format by the output table.
+std::string SetRecord(std::string_view value, HostOptions& options) {
+  std::filesystem::path file;
+  options.record_format = ChooseOutput(value, file);
+  if (!options.record_format)
+    return OutputTable().empty() ? "no recorders in this build"
+                                 : "the name ends in none of " + OutputExtensions();
+  if (file.empty()) return "empty path";
+  options.record = file;
+  return {};
 }
 
 std::string SetDrive(std::string_view value, HostOptions& options) {
@@ -58,8 +82,11 @@ const std::vector<HostOption>& Rows() {
        }},
       {"--capture", "DIR", "write every frame into DIR (PNG, text, frames.tsv)",
        [](std::string_view value, HostOptions& o) { return SetPath(value, o.capture_dir); }},
-      {"--record", "FILE.gif", "write the run as an animated GIF",
-       [](std::string_view value, HostOptions& o) { return SetPath(value, o.record_gif); }},
+      {"--record", "FILE",
+       "write the run as a recording, its format by the extension (EXT:FILE for\n"
+       "a pipe or device; none: GIF):\n" +
+           RecordLines(),
+       SetRecord},
       {"--fps", "N", "new frames per second at most (70; 0 for no limit)",
        [](std::string_view value, HostOptions& o) -> std::string {
          return ParseNumber(value, o.fps, 0, 1000) ? "" : "use 0 to 1000";

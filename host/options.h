@@ -22,6 +22,8 @@
 
 namespace host {
 
+struct OutputRow;
+
 // What a backend's own options set: a struct of its own deriving from this,
 // made by its row (BackendOptions) and read by the backend with SettingsOf.
 class BackendSettings {
@@ -34,7 +36,8 @@ struct HostOptions {
   std::map<char, std::filesystem::path> drives;  // C: is the shipped dosroot/C unless given
   std::optional<std::string> keys;
   std::optional<std::filesystem::path> capture_dir;
-  std::optional<std::filesystem::path> record_gif;
+  std::optional<std::filesystem::path> record;
+  const OutputRow* record_format = nullptr;  // the row of the output table it writes
   int fps = 70;
   uint32_t heap_bytes;
   // Square pixels instead of 4:3: every view of the screen honours it (the

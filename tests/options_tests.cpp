@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <variant>
@@ -10,6 +11,7 @@
 
 #include "host/backends.h"
 #include "host/options.h"
+#include "host/record/outputs.h"
 #ifdef SCALER_HAVE_WINDOW
 #include "host/window/window_settings.h"
 #endif
@@ -23,11 +25,19 @@
 namespace {
 
 namespace fs = std::filesystem;
+using host::FindOutput;
 using host::HostOptions;
+using host::OutputRow;
+using host::OutputTable;
 using host::ParseHostOptions;
 using host::UsageError;
 
 const fs::path kDefaultC = "/default/C";
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
 
 std::variant<HostOptions, UsageError> Parse(std::vector<std::string> args) {
   args.insert(args.begin(), "stretch1");
@@ -55,7 +65,7 @@ TEST_F(OptionsTest, Defaults) {
   EXPECT_EQ(o.drives, (std::map<char, fs::path>{{'C', kDefaultC}}));
   EXPECT_FALSE(o.keys);
   EXPECT_FALSE(o.capture_dir);
-  EXPECT_FALSE(o.record_gif);
+  EXPECT_FALSE(o.record);
   EXPECT_EQ(o.fps, 70);
   EXPECT_EQ(o.heap_bytes, platform::Heap::kMaxBytes);
   EXPECT_FALSE(o.no_aspect);
@@ -93,7 +103,6 @@ TEST_F(OptionsTest, GoodValues) {
       {{"--keys="}, [](auto& o) { return o.keys == ""; }},
       {{"--keys=f1 +5ms ctrl-break"}, [](auto& o) { return o.keys == "f1 +5ms ctrl-break"; }},
       {{"--capture", "out"}, [](auto& o) { return o.capture_dir == fs::path("out"); }},
-      {{"--record=run.gif"}, [](auto& o) { return o.record_gif == fs::path("run.gif"); }},
       {{"--fps", "0"}, [](auto& o) { return o.fps == 0; }},
       {{"--fps=1000"}, [](auto& o) { return o.fps == 1000; }},
       {{"--heap", "0"}, [](auto& o) { return o.heap_bytes == 0; }},
@@ -208,6 +217,43 @@ TEST(OptionTable, EveryOptionHasOneRowAndAHelpLine) {
   for (const std::string& name : names) {
     EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
     EXPECT_NE(usage.find("\n  " + name + " "), std::string::npos) << name << " in\n" << usage;
+  }
+}
+
+// --record's format is the row of the output table its extension names, in
+// any case, or an "EXT:" prefix; a name without an extension is a GIF (a
+// pipe, a device); any other extension is refused with the ones there are.
+TEST_F(OptionsTest, RecordTakesTheFormatsOfTheOutputTable) {
+  struct Case {
+    std::string value;
+    fs::path file;
+  };
+  for (const OutputRow& row : OutputTable()) {
+    const std::string ext = row.extensions;
+    for (const Case& c : std::vector<Case>{{"run" + ext, "run" + ext},
+                                           {"out/RUN" + Upper(ext), "out/RUN" + Upper(ext)},
+                                           {ext.substr(1) + ":/dev/stdout", "/dev/stdout"},
+                                           {Upper(ext.substr(1)) + ":x.gif", "x.gif"}}) {
+      const auto parsed = Parse({"--record", c.value});
+      ASSERT_TRUE(std::holds_alternative<HostOptions>(parsed)) << c.value;
+      EXPECT_EQ(std::get<HostOptions>(parsed).record, c.file) << c.value;
+      EXPECT_EQ(std::get<HostOptions>(parsed).record_format, &row) << c.value;
+    }
+  }
+  if (FindOutput("x.gif")) {
+    for (const char* name : {"/dev/fd/1", "pipe", "a:b", "dir.d/run"}) {
+      const auto parsed = Parse({"--record", name});
+      ASSERT_TRUE(std::holds_alternative<HostOptions>(parsed)) << name;
+      EXPECT_EQ(std::get<HostOptions>(parsed).record_format, FindOutput("x.gif")) << name;
+    }
+  }
+  for (const char* value : {"run.avi", "run.gif.txt", "dir/x.png"}) {
+    const auto parsed = Parse({"--record", value});
+    const auto* error = std::get_if<UsageError>(&parsed);
+    ASSERT_TRUE(error) << value << " was accepted";
+    EXPECT_NE(error->message.find("--record"), std::string::npos) << error->message;
+    for (const OutputRow& row : OutputTable())
+      EXPECT_NE(error->message.find(row.extensions), std::string::npos) << error->message;
   }
 }
 

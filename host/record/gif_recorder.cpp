@@ -1,9 +1,5 @@
-// The GIF recording. Every frame fills the whole 640x400 logical screen:
-// mode 13h doubled in both directions, text mode in the VGA's 8-dot cells
-// (the console font's 720x400 without the ninth column, which adds nothing
-// but the joins of line characters, and their eighth column already reaches
-// the cell's edge). Both modes so keep the proportions a 4:3 monitor gave
-// them relative to each other.
+// The GIF recording. Every frame fills the whole 640x400 logical screen,
+// drawn as recording_picture.h draws it.
 //
 // Timing: a frame lasts until the next one's clock. Frames less than 20 ms
 // after the start of the frame being held are merged into it (its time slot
@@ -36,53 +32,21 @@
 #include "host/host_error.h"
 #include "host/output/output_file.h"
 #include "host/record/gif_lzw.h"
+#include "host/record/recording_picture.h"
 #include "host/record/workers.h"
-#include "host/text/text_screen.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kGifWidth = 640;
-constexpr int kGifHeight = 400;
+constexpr int kGifWidth = kRecordingWidth;
+constexpr int kGifHeight = kRecordingHeight;
 constexpr uint64_t kSlotMs = 20;
 constexpr uint64_t kLastFrameMinMs = 1000;
 constexpr uint64_t kMaxDelayCs = 65535;
 
-// What one image of the GIF shows: palette indices on the logical screen and
-// the colours they stand for.
-struct Picture {
-  std::vector<uint8_t> indices = std::vector<uint8_t>(kGifWidth * kGifHeight);
-  std::array<uint8_t, 768> rgb{};
-  int colors = 256;
-};
-
-// `text` is scratch space for rendering text mode.
-void ToPicture(const platform::Screen& screen, Picture& out, std::vector<uint8_t>& text) {
-  if (screen.graphics()) {
-    for (int y = 0; y < platform::kScreenHeight; ++y) {
-      const uint8_t* from = &screen.pixels[static_cast<size_t>(y * platform::kScreenWidth)];
-      uint8_t* row = &out.indices[static_cast<size_t>(2 * y * kGifWidth)];
-      for (int x = 0; x < platform::kScreenWidth; ++x) row[2 * x] = row[2 * x + 1] = from[x];
-      std::memcpy(row + kGifWidth, row, kGifWidth);
-    }
-    out.rgb = Palette8(screen);
-    out.colors = 256;
-    return;
-  }
-  int width = 0, height = 0;
-  RenderTextScreen(screen, true, text, width, height);
-  for (int y = 0; y < kGifHeight; ++y) {
-    const uint8_t* from = &text[static_cast<size_t>(y * width)];
-    uint8_t* row = &out.indices[static_cast<size_t>(y * kGifWidth)];
-    for (int cell = 0; cell < platform::kTextColumns; ++cell)
-      std::memcpy(row + cell * 8, from + cell * kCellWidth, 8);
-  }
-  out.rgb.fill(0);
-  std::copy(TextPalette().begin(), TextPalette().end(), out.rgb.begin());
-  out.colors = 16;
-}
+using Picture = RecordingPicture;
 
 struct Rect {
   int left = 0, top = 0, width = 0, height = 0;
@@ -192,10 +156,10 @@ struct Scratch {
 };
 
 void EncodeSlot(Slot& slot, Scratch& scratch) {
-  ToPicture(*slot.screen, scratch.after, scratch.text);
+  ToRecordingPicture(*slot.screen, scratch.after, scratch.text);
   Rect rect{0, 0, kGifWidth, kGifHeight};
   if (slot.previous) {
-    ToPicture(*slot.previous, scratch.before, scratch.text);
+    ToRecordingPicture(*slot.previous, scratch.before, scratch.text);
     // Equal colours everywhere is an equivalence, so comparing with the
     // slot before (itself perhaps the same as the one on show) finds both
     // whether the slot only prolongs the picture on show and what changed

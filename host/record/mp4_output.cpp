@@ -1,0 +1,19 @@
+// .mp4: H.264 (High profile, yuv420p) as every player and video site takes
+// it; at 640x400 each of the 320x200 pixels is one chroma block, so every
+// pixel keeps its own colour. Into a pipe or device, fragmented MP4, which
+// needs no index at the end.
+#include "host/record/video_output.h"
+
+namespace host {
+
+std::unique_ptr<FrameSink> OpenMp4Recording(const RecordRequest& request, int& stale_removed) {
+  static constexpr VideoFormat kMp4{"mp4",
+                                    "libx264",
+                                    "yuv420p",
+                                    "preset=fast:crf=12:tune=animation",
+                                    "",
+                                    "movflags=+frag_keyframe+empty_moov+default_base_moof"};
+  return OpenVideoOutput(kMp4, request, stale_removed);
+}
+
+}  // namespace host
