@@ -13,6 +13,7 @@ packages=(
   console-setup-linux
   xvfb xdotool x11-apps imagemagick netpbm
   libchafa-dev xterm
+  libavformat-dev libavcodec-dev libavutil-dev ffmpeg
 )
 if [ "${1:-}" = "--only" ]; then
   shift

@@ -6,8 +6,8 @@
 namespace host {
 
 std::unique_ptr<FrameSink> OpenMkvRecording(const RecordRequest& request, int& stale_removed) {
-  static constexpr VideoFormat kMkv{"matroska", "ffv1", "bgr0",
-                                    "level=3:slices=12:slicecrc=1:coder=range_def:g=70", "", ""};
+  static constexpr VideoFormat kMkv{
+      "matroska", "ffv1", "bgr0", "level=3:slices=12:slicecrc=1:coder=range_def:g=70", "", ""};
   return OpenVideoOutput(kMkv, request, stale_removed);
 }
 

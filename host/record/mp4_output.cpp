@@ -7,12 +7,10 @@
 namespace host {
 
 std::unique_ptr<FrameSink> OpenMp4Recording(const RecordRequest& request, int& stale_removed) {
-  static constexpr VideoFormat kMp4{"mp4",
-                                    "libx264",
-                                    "yuv420p",
-                                    "preset=fast:crf=12:tune=animation",
-                                    "",
-                                    "movflags=+frag_keyframe+empty_moov+default_base_moof"};
+  static constexpr VideoFormat kMp4{
+      "mp4",     "libx264",
+      "yuv420p", "preset=fast:crf=12:tune=animation",
+      "",        "movflags=+frag_keyframe+empty_moov+default_base_moof"};
   return OpenVideoOutput(kMp4, request, stale_removed);
 }
 

@@ -26,12 +26,12 @@ const std::vector<OutputRow> kOutputs = {
     {"GIF", ".gif", "giflib", "an animated GIF, at most 50 screens a second", "1/50 s", OpenGif},
 #endif
 #ifdef SCALER_HAVE_VIDEO
-    {"Matroska", ".mkv", "libavformat, libavcodec (FFV1)", "lossless video, every screen", "millisecond",
-     OpenMkvRecording},
+    {"Matroska", ".mkv", "libavformat, libavcodec (FFV1)", "lossless video, every screen",
+     "millisecond", OpenMkvRecording},
     {"MP4", ".mp4", "libavformat, libavcodec (libx264)", "H.264 video, every screen", "millisecond",
      OpenMp4Recording},
-    {"WebM", ".webm", "libavformat, libavcodec (libvpx-vp9)", "VP9 video, every screen", "millisecond",
-     OpenWebmRecording},
+    {"WebM", ".webm", "libavformat, libavcodec (libvpx-vp9)", "VP9 video, every screen",
+     "millisecond", OpenWebmRecording},
 #endif
 };
 

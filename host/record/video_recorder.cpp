@@ -94,9 +94,7 @@ struct Yuv {
 };
 Yuv ToYuv(const uint8_t* rgb) {
   const double r = rgb[0], g = rgb[1], b = rgb[2];
-  const auto level = [](double v) {
-    return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
-  };
+  const auto level = [](double v) { return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); };
   return {level(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255),
           level(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255),
           level(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255)};
@@ -385,8 +383,8 @@ void VideoRecorder::Send(const AVFrame* frame) {
 void VideoRecorder::Finish(uint64_t end_ms) {
   if (finished_) return;
   finished_ = true;
-  if (has_pending_) Submit(static_cast<int64_t>(std::max<uint64_t>(end_ms, pending_ms_ + 1) -
-                                                pending_ms_));
+  if (has_pending_)
+    Submit(static_cast<int64_t>(std::max<uint64_t>(end_ms, pending_ms_ + 1) - pending_ms_));
   workers_->WaitAll();
   workers_->RethrowFailure();
   Send(nullptr);
