@@ -16,6 +16,8 @@
 #include "host/options.h"
 #include "host/output/escape.h"
 #include "host/output/output_file.h"
+#include "host/picture/picture_argument.h"
+#include "host/program_help.h"
 #include "host/session.h"
 #include "host/text/console_font.h"
 #include "platform/machine.h"
@@ -110,14 +112,31 @@ bool IsStandardOutput(const std::filesystem::path& path) {
 }  // namespace
 
 int RunHosted(int argc, const char* const* argv, const char* name, const platform::Program& program,
-              const std::filesystem::path& default_drive_c) {
+              const std::filesystem::path& shipped_drive_c) {
+  return RunHosted(argc, argv, ProgramInfo{name, nullptr, nullptr, nullptr}, program,
+                   shipped_drive_c);
+}
+
+int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
+              const platform::Program& program, const std::filesystem::path& shipped_drive_c) {
+  const char* name = info.name;
   // No default: drive C: unnamed is the user's over the shipped one.
   auto parsed = ParseHostOptions(argc, argv, {});
   if (auto* error = std::get_if<UsageError>(&parsed)) return Usage(name, error->message);
   const HostOptions& options = std::get<HostOptions>(parsed);
-  if (options.help) {
-    std::fputs(HostUsage(name).c_str(), stdout);
-    return 0;
+  if (options.help) return WriteStandardOutput(name, ProgramHelp(info));
+  if (options.version) return WriteStandardOutput(name, ProgramVersion(name));
+  if (options.picture && !info.picture) return Usage(name, "this program takes no PICTURE");
+  // Read (and converted) before anything is shown, so that a bad one ends here.
+  PictureArgument picture;
+  if (options.picture) {
+    std::string error;
+    if (!PreparePicture(*options.picture, picture, error)) {
+      std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+      return 66;
+    }
+    for (const std::string& note : picture.notes)
+      std::fprintf(stderr, "%s: %s\n", name, Escaped(note).c_str());
   }
   std::optional<KeyScript> script;
   if (options.keys) {
@@ -196,8 +215,15 @@ int RunHosted(int argc, const char* const* argv, const char* name, const platfor
   platform::MachineConfig config;
   config.heap_bytes = options.heap_bytes;
   for (const auto& [letter, folder] : options.drives) config.drives[letter] = folder;
-  if (options.drives.at('C').empty()) config.drives['C'] = DefaultDriveC(name, default_drive_c);
+  if (options.drives.at('C').empty()) config.drives['C'] = DefaultDriveC(name, shipped_drive_c);
   platform::ResetMachine(config, &session);
+  if (options.picture) {
+    platform::DosFiles& files = platform::TheMachine().files;
+    if (picture.file.empty())
+      files.ReplaceFile(info.picture, std::move(picture.converted));
+    else
+      files.ReplaceFile(info.picture, picture.file);
+  }
 
   try {
     session.Start();

@@ -1,8 +1,8 @@
 // main() of every program: parse the host options, open the backend and the
 // recorders, switch the machine on, run the program, and finish the host's
 // work whatever the ending. Returns the exit code: the program's own, 64
-// for a usage error, 73 when a capture cannot be created, 74 when the host
-// fails to write.
+// for a usage error, 66 when a PICTURE cannot be read or converted, 73 when
+// a capture cannot be created, 74 when the host fails to write.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +11,20 @@
 
 namespace host {
 
+// What a program tells the host about itself, for --help and PICTURE.
+struct ProgramInfo {
+  const char* name;     // "stretch1"
+  const char* picture;  // the picture on drive C: that PICTURE stands in for; null: none
+  const char* summary;  // what it shows, one line; null: none
+  const char* keys;     // what it waits for, one line; null: none
+};
+
+// `shipped_drive_c` is the drive C: that ships with the program, under the
+// user's own drive unless --drive C=DIR names another.
+int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
+              const platform::Program& program, const std::filesystem::path& shipped_drive_c);
+// The same for a program that says nothing of itself but its name.
 int RunHosted(int argc, const char* const* argv, const char* name, const platform::Program& program,
-              const std::filesystem::path& default_drive_c);
+              const std::filesystem::path& shipped_drive_c);
 
 }  // namespace host

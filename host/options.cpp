@@ -102,9 +102,14 @@ const std::vector<HostOption>& Rows() {
          o.no_aspect = true;
          return std::string();
        }},
-      {"--help", nullptr, "this text",
+      {"--help", nullptr, "this text (also -h)",
        [](std::string_view, HostOptions& o) {
          o.help = true;
+         return std::string();
+       }},
+      {"--version", nullptr, "the program's name, version and licence",
+       [](std::string_view, HostOptions& o) {
+         o.version = true;
          return std::string();
        }},
   };
@@ -144,7 +149,9 @@ std::span<const OptionRow<HostOptions>> HostOptionTable() {
 }
 
 std::string HostUsage(const std::string& name) {
-  std::string text = "usage: " + name + " [options]\n";
+  std::string text =
+      "usage: " + name +
+      " [options] [PICTURE]\nOptions of the emulated PC (the program itself takes none):\n";
   for (const HostOption& row : Rows()) text += OptionHelp(row);
   for (const BackendRow& backend : BackendTable()) {
     if (!backend.options) continue;
@@ -158,8 +165,22 @@ std::variant<HostOptions, UsageError> ParseHostOptions(
     int argc, const char* const* argv, const std::filesystem::path& default_drive_c) {
   HostOptions options;
   options.heap_bytes = platform::Heap::kMaxBytes;
+  bool options_done = false;  // after "--", every argument is a PICTURE
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    if (!options_done && arg == "--") {
+      options_done = true;
+      continue;
+    }
+    if (options_done || !arg.starts_with("-") || arg == "-") {
+      if (options.picture)
+        return UsageError{"one PICTURE only: '" + options.picture->string() + "' and '" +
+                          std::string(arg) + "'"};
+      if (arg.empty()) return UsageError{"an empty PICTURE"};
+      options.picture = std::string(arg);
+      continue;
+    }
+    if (arg == "-h") arg = "--help";
     std::string_view value;
     bool has_value = false;
     if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {

@@ -43,7 +43,10 @@ struct HostOptions {
   // Square pixels instead of 4:3: every view of the screen honours it (the
   // window, the terminal, the recordings), so it is the host's.
   bool no_aspect = false;
-  bool help = false;
+  bool help = false;     // -h, --help
+  bool version = false;  // --version
+  // PICTURE: a file the program opens in place of its own picture.
+  std::optional<std::filesystem::path> picture;
   // The settings of each backend one of whose options was given, by the
   // backend's name.
   std::map<std::string, std::shared_ptr<BackendSettings>, std::less<>> backend_settings;

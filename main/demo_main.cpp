@@ -5,5 +5,7 @@
 #include "host/launcher.h"
 
 int main(int argc, char** argv) {
-  return host::RunHosted(argc, argv, kDemo.name, DemoProgram(kDemo), host::DataDir() / "C");
+  const host::ProgramInfo info{kDemo.name, SCALER_PROGRAM_PICTURE, SCALER_PROGRAM_SUMMARY,
+                               SCALER_PROGRAM_KEYS};
+  return host::RunHosted(argc, argv, info, DemoProgram(kDemo), host::DataDir() / "C");
 }

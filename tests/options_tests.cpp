@@ -133,6 +133,13 @@ TEST_F(OptionsTest, GoodValues) {
        }},
 #endif
       {{"--help"}, [](auto& o) { return o.help; }},
+      {{"-h"}, [](auto& o) { return o.help; }},
+      {{"--version"}, [](auto& o) { return o.version && !o.help; }},
+      {{"picture.pcx"}, [](auto& o) { return o.picture == fs::path("picture.pcx"); }},
+      {{"--fps", "7", "p.png", "--no-aspect"},
+       [](auto& o) { return o.picture == fs::path("p.png") && o.no_aspect && o.fps == 7; }},
+      {{"--", "-dash.pcx"}, [](auto& o) { return o.picture == fs::path("-dash.pcx"); }},
+      {{"--"}, [](auto& o) { return !o.picture; }},
   };
   for (const Case& c : cases) {
     const std::string line = testing::PrintToString(c.args);
@@ -188,8 +195,8 @@ TEST_F(OptionsTest, BadValuesAreUsageErrorsNamingTheOption) {
       {{"--help=1"}, "--help"},
       {{"--headless"}, "--headless"},  // unknown options
       {{"-v"}, "-v"},
-      {{"--"}, "--"},
-      {{"picture.pcx"}, "picture.pcx"},
+      {{"a.pcx", "b.pcx"}, "one PICTURE only"},
+      {{"a.pcx", "--", "-b.pcx"}, "one PICTURE only"},
       {{"--video", "headless", "--keys", "enter", "--frobnicate=3"}, "--frobnicate"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,27 @@
+// PICTURE on a program's command line: the file the program opens in place
+// of its own picture. A PNG, JPEG or GIF (told by its first bytes) is
+// converted in memory by the picture module, exactly as `pcxtool convert`
+// does by default; any other file is given to the program as it is, a PCX
+// or not, for its own loader to judge, as if it were installed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct PictureArgument {
+  std::filesystem::path file;      // as it is; empty when converted
+  std::vector<uint8_t> converted;  // the PCX made from an image
+  std::vector<std::string> notes;  // what the conversion had to give way on
+};
+
+// Only a regular file is taken (a FIFO or a device is refused, never waited
+// on). False, with a one-line reason in `error`, when the file cannot be
+// read or converted.
+bool PreparePicture(const std::filesystem::path& path, PictureArgument& picture,
+                    std::string& error);
+
+}  // namespace host

@@ -1,0 +1,76 @@
+#include "host/program_help.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/options.h"
+
+namespace host {
+
+std::string ProgramHelp(const ProgramInfo& info) {
+  const std::string name = info.name;
+  std::string text = name;
+  if (info.summary) text += std::string(": ") + info.summary;
+  text +=
+      ".\n"
+      "A DOS graphics demonstration of 1996 (320x200, 256 colours) on a small emulated PC\n"
+      "with a VGA card: a title screen, a key, then its picture scaled again and again.\n\n";
+  text += HostUsage(name);
+  if (info.picture) {
+    std::string dos = std::string("C:\\") + info.picture;
+    for (char& ch : dos)
+      if (ch == '/') ch = '\\';
+    text += "\nPICTURE is shown in place of the program's own, " + dos +
+            ": a PCX file as it is,\n"
+            "or a PNG, JPEG or GIF converted in memory as 'pcxtool convert' does.\n";
+  }
+  text +=
+      "\nDrive C: is your own drive, $XDG_DATA_HOME/scaler-demos/C (by default\n"
+      "~/.local/share/scaler-demos/C), over the one the programs ship with, file by\n"
+      "file; 'pcxtool install PICTURE " +
+      name +
+      "' puts a picture into yours, and\n"
+      "--drive C=DIR replaces both.\n\nKeys";
+  if (info.keys) text += std::string(": ") + info.keys;
+  text +=
+      ".\n"
+      "  window    the PC keyboard by key position; F11 or Alt+Enter: full screen;\n"
+      "            F12: screenshot-NNNN.png in the working folder; Ctrl+Pause:\n"
+      "            Ctrl-Break; closing the window ends the program\n"
+      "  terminal  the terminal's keys; Ctrl-C: Ctrl-Break\n"
+      "  headless  the keys of --keys alone\n"
+      "Ctrl-C in the shell, SIGTERM or SIGHUP end a run as Ctrl-Break does, its outputs\n"
+      "whole.\n"
+      "\nExit codes:\n"
+      "  0         the program's end, also after \"PCX Not Found\"\n"
+      "  100, 203, 204, 2 ...  the program's run-time error (a failed read, no memory, ...)\n"
+      "  255       Ctrl-Break (\"^C\"), SIGINT, SIGTERM, SIGHUP\n"
+      "  64        a usage error\n"
+      "  66        PICTURE cannot be read or converted\n"
+      "  73        a capture or recording cannot be created\n"
+      "  74        writing one fails (a full disk), or writing this text\n"
+      "  124       the keyboard script ran out (headless)\n"
+      "\nSee " +
+      name + "(6).\n";
+  return text;
+}
+
+std::string ProgramVersion(const std::string& name) {
+  return name + " (scaler-demos) " SCALER_VERSION
+                "\n"
+                "Copyright the scaler-demos authors. Licence GPL-3.0-or-later:\n"
+                "<https://www.gnu.org/licenses/gpl-3.0.html>. There is NO WARRANTY.\n";
+}
+
+int WriteStandardOutput(const std::string& name, const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return 0;
+  const int error = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", name.c_str(),
+               std::strerror(error));
+  return 74;
+}
+
+}  // namespace host

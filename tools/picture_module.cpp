@@ -1,0 +1,32 @@
+// libscaler-picture.so: pcxtool's default conversion for a picture named on
+// a program's command line (host/picture/picture_module.h).
+#include <exception>
+#include <new>
+
+#include "host/module_loader.h"
+#include "host/picture/picture_module.h"
+#include "tools/convert.h"
+#include "tools/file_io.h"
+#include "tools/image_loader.h"
+
+namespace {
+
+bool ToPcx(const uint8_t* bytes, size_t size, std::vector<uint8_t>& pcx,
+           std::vector<std::string>& notes, std::string& why_not) {
+  try {
+    const pcxkit::RgbaImage source = pcxkit::DecodeImage({bytes, size});
+    pcxkit::Converted converted = pcxkit::ConvertForDemos(source, pcxkit::ConvertOptions{});
+    pcx = std::move(converted.pcx);
+    notes = std::move(converted.notes);
+    return true;
+  } catch (const std::bad_alloc&) {
+    why_not = "out of memory";
+  } catch (const std::exception& e) {
+    why_not = e.what();
+  }
+  return false;
+}
+
+}  // namespace
+
+SCALER_MODULE(picture, host::PictureModule, {ToPcx})
