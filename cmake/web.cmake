@@ -7,8 +7,9 @@ foreach(option SCALER_WINDOW SCALER_RECORDERS SCALER_TOOLS SCALER_BENCH SCALER_F
   set(${option} OFF CACHE BOOL "not in the web build" FORCE)
 endforeach()
 
-# The scaled draw's portable kernel (the vector kernels are x86's).
-set(SCALER_PORTABLE_DRAW ON CACHE BOOL "the web build's scaled draw is the portable one" FORCE)
+# WebAssembly's SIMD, and SSE2's intrinsics mapped onto it: the scaled
+# draw's SSE2 kernel runs in the browser too.
+add_compile_options(-msimd128 -msse2)
 
 # The run-time ends a program by throwing (platform/runtime.h).
 add_compile_options(-fexceptions)

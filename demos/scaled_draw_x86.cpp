@@ -1,13 +1,21 @@
 // The block kernels for x86 processors: SSE2, which every x86-64 has, on
 // 16 columns at a time, and AVX2 on 32 columns (two 16-column halves side
 // by side in the two lanes), compiled for AVX2 here alone and used only
-// where the processor reports it.
+// where the processor reports it. The SSE2 kernel is built for WebAssembly
+// too, where the compiler maps its intrinsics to wasm SIMD (-msimd128).
 #include "demos/scaled_draw_kernels.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && \
-    !defined(SCALER_PORTABLE_DRAW)
-
+#if !defined(SCALER_PORTABLE_DRAW) && defined(__SSE2__) && \
+    (defined(__x86_64__) || defined(__i386__))
+#define SCALER_SSE2_DRAW 1
+#define SCALER_AVX2_DRAW 1
 #include <immintrin.h>
+#elif !defined(SCALER_PORTABLE_DRAW) && defined(__SSE2__) && defined(__wasm_simd128__)
+#define SCALER_SSE2_DRAW 1
+#include <emmintrin.h>
+#endif
+
+#if defined(SCALER_SSE2_DRAW)
 
 namespace scaled_draw {
 namespace sse2 {
@@ -53,6 +61,8 @@ const BlockKernels* Sse2Blocks() {
 }
 
 }  // namespace scaled_draw
+
+#if defined(SCALER_AVX2_DRAW)
 
 // Everything from here on may use AVX2.
 #if defined(__clang__)
@@ -184,6 +194,18 @@ const BlockKernels* Avx2Blocks() {
 
 namespace scaled_draw {
 
+const BlockKernels* Avx2Blocks() {
+  return nullptr;
+}
+
+}  // namespace scaled_draw
+
+#endif  // SCALER_AVX2_DRAW
+
+#else
+
+namespace scaled_draw {
+
 const BlockKernels* Sse2Blocks() {
   return nullptr;
 }
@@ -193,4 +215,4 @@ const BlockKernels* Avx2Blocks() {
 
 }  // namespace scaled_draw
 
-#endif
+#endif  // SCALER_SSE2_DRAW

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demos in a web page: builds the three programs for WebAssembly with
 # Debian's emscripten (installed if missing) into build-web/, and puts the
-# page, the programs, drive C: and the console fonts into build-web/site/,
-# a static folder that any web server can host.
+# page and the programs (each with drive C: and the console fonts inside)
+# into build-web/site/, a static folder that any web server can host and
+# that also opens from disk (file://).
 #   scripts/web.sh                 build the site
 #   scripts/web.sh --test          build, run the unit tests under node and
 #                                  the page's tests in chromium
@@ -23,7 +24,8 @@ if [ "$mode" = --serve ] && ! [[ "$port" =~ ^[0-9]+$ ]]; then
   exit 64
 fi
 
-# Emscripten, GoogleTest's sources for the wasm unit tests, the console fonts.
+# Emscripten, GoogleTest's sources for the wasm unit tests, the console
+# fonts. npm (with node) brings the page's bundler and picture library.
 packages=(emscripten googletest console-setup-linux gzip python3)
 # The page's tests drive Debian's chromium.
 [ "$mode" = --test ] && packages+=(chromium)
@@ -34,28 +36,23 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCALER_WERROR=ON >/dev/null
 cmake --build "$dir" --parallel "${JOBS:-6}"
 
-# The site: the page, each program's .js and .wasm, drive C: as shipped,
-# and the console fonts that the font reader tries, stored uncompressed.
+# The page's script with its dependencies in one classic script, which a
+# page opened from a folder may load; pinned by web/package-lock.json.
+command -v npm >/dev/null || { echo "$0: npm is needed for the page's script (apt-get install npm)" >&2; exit 1; }
+if ! (cd web && [ -x node_modules/.bin/esbuild ] && npm ls --silent >/dev/null 2>&1); then
+  (cd web && npm ci --no-audit --no-fund --silent)
+fi
+
+# The site: the page, its script and each program's .js (which holds its
+# wasm, drive C: and the fonts).
 rm -rf "$site"
-mkdir -p "$site/C" "$site/fonts"
-cp web/index.html web/web.css web/web.js "$site/"
+mkdir -p "$site"
+cp web/index.html web/web.css "$site/"
+web/node_modules/.bin/esbuild web/src/main.js --bundle --format=iife --target=es2020 --minify \
+  --legal-comments=eof --log-level=warning --outfile="$site/web.js"
 for program in stretch1 stretch2 stretch3; do
-  cp "$dir/demos/$program.js" "$dir/demos/$program.wasm" "$site/"
+  cp "$dir/demos/$program.js" "$site/"
 done
-drive=()
-while IFS= read -r file; do
-  mkdir -p "$site/C/$(dirname "$file")"
-  cp "dosroot/C/$file" "$site/C/$file"
-  drive+=("\"$file\"")
-done < <(cd dosroot/C && find . -type f -printf '%P\n' | sort)
-fonts=()
-for name in $(grep -o '"[A-Za-z0-9-]*\.psf\.gz"' host/text/console_font.cpp | tr -d '"'); do
-  font=/usr/share/consolefonts/$name
-  [ -f "$font" ] || continue
-  gzip -dc "$font" > "$site/fonts/${name%.gz}"
-  fonts+=("\"${name%.gz}\"")
-done
-(IFS=,; printf '{"drive": [%s], "fonts": [%s]}\n' "${drive[*]}" "${fonts[*]}") > "$site/files.json"
 echo "site: $site ($(du -sh "$site" | cut -f1))"
 
 case "$mode" in

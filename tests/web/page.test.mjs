@@ -3,15 +3,21 @@
 // under test (1:1, scripted keys, virtual clock) the canvas shows the same
 // frames as the native headless capture of the same script, with the same
 // console lines and exit code; Ctrl-Break, a dropped picture of the user's,
-// a missing and a bad picture end as on the desktop.
+// a missing and a bad picture end as on the desktop. The page fits the
+// window, opens from a folder, takes photos, saves screenshots and
+// recordings, and is usable by keyboard and screen reader.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import {pathToFileURL} from 'node:url';
 import {after, before, describe, it} from 'node:test';
 
 import {chromium} from 'playwright-core';
 
-import {encodePcx, readIndexedPng, rgbaHash, runHeadless, serve, tempDir, writeFile} from './support.mjs';
+import {spawnSync} from 'node:child_process';
+
+import {decodePcx, encodePcx, encodePng, readIndexedPng, rgbaHash, runHeadless, serve, tempDir, webmSpanMs,
+        writeFile} from './support.mjs';
 
 const site = process.env.SCALER_WEB_SITE;
 const bin = process.env.SCALER_BIN_DIR;
@@ -102,10 +108,11 @@ function assertSameFrames(shown, capture) {
 }
 
 // The page under test against the native program on the same drive C:.
-async function assertRunsAsNative(page, program, script, drive, runs = 1) {
+async function assertRunsAsNative(page, program, script, drive, runs = 1, inspect = null) {
   const shown = await waitForEnd(page, runs);
   const capture = runHeadless(bin, program, script, {drive});
   try {
+    if (inspect) inspect(capture);
     assert.equal(shown.state, 'ended', shown.status);
     assertSameFrames(await frames(page), capture);
     assert.deepEqual(shown.lines, capture.lines);
@@ -208,20 +215,6 @@ describe('the page', () => {
     await page.close();
   });
 
-  it('a PNG or JPEG picture: the page asks for pcxtool and keeps the program as it is', async () => {
-    const page = await open({program: 'stretch2', test: '1', keys: 'enter +5 space'});
-    await waitForEnd(page);
-    for (const [name, head] of [['mine.png', [0x89, 0x50, 0x4E, 0x47, 13, 10, 26, 10]],
-                                ['mine.jpg', [0xFF, 0xD8, 0xFF, 0xE0]]]) {
-      await page.setInputFiles('#picture', {name, mimeType: 'application/octet-stream',
-                                            buffer: Buffer.from([...head, 0, 0, 0, 0])});
-      await page.waitForFunction(() => /pcxtool/.test(document.getElementById('status').textContent));
-      const now = await state(page);
-      assert.equal(now.runs, 1, name);
-    }
-    await page.close();
-  });
-
   it('a bad --fps from the page parameters is the usage error, exit code 64', async () => {
     const page = await open({program: 'stretch2', fps: 'fast'});
     const end = await waitForEnd(page);
@@ -315,4 +308,201 @@ describe('endings', () => {
       await page.close();
     });
   }
+});
+
+describe('the layout', () => {
+  // The screen 4:3 and wholly in view; on touch screens the Enter key too.
+  const kWindows = [
+    {name: 'a 1920×1080 monitor: at least 80 % of the height', viewport: {width: 1920, height: 1080},
+     minHeight: 864},
+    {name: 'a phone held sideways (844×390)', viewport: {width: 844, height: 390}, touch: true},
+    {name: 'a phone upright (390×844)', viewport: {width: 390, height: 844}, touch: true},
+  ];
+  for (const {name, viewport, minHeight, touch} of kWindows) {
+    it(name, async () => {
+      const context = await browser.newContext({viewport, hasTouch: !!touch, isMobile: !!touch});
+      const page = await context.newPage();
+      await page.goto(`${server.url}index.html?program=stretch2`);
+      await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
+      const inView = (selector) => page.$eval(selector, (e) => {
+        const r = e.getBoundingClientRect();
+        return {inside: r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5,
+                width: r.width, height: r.height};
+      });
+      const screen = await inView('#canvas');
+      assert.ok(screen.inside, `the screen in view: ${JSON.stringify(screen)}`);
+      assert.ok(Math.abs(screen.width * 3 - screen.height * 4) < 4, `4:3: ${screen.width}x${screen.height}`);
+      if (minHeight) assert.ok(screen.height >= minHeight, `height ${screen.height}`);
+      if (touch) {
+        assert.ok((await inView('#touch-keys [data-code=Enter]')).inside, 'the Enter key in view');
+        await page.tap('#side');  // the screen loses the focus: the status tells to tap it
+        assert.match(await page.textContent('#status'), /tap the screen/);
+      }
+      await context.close();
+    });
+  }
+});
+
+describe('a downloaded site', () => {
+  it('opened from its folder (file://): the title, and it runs to its end', async () => {
+    const page = await browser.newPage({viewport: {width: 1000, height: 900}});
+    const elsewhere = [];
+    page.on('request', (r) => { if (!/^(file|data|blob):/.test(r.url())) elsewhere.push(r.url()); });
+    await page.goto(`${pathToFileURL(path.join(site, 'index.html')).href}?program=stretch2`);
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
+    assert.ok(await litPixels(page) > 1000, 'the title is on the canvas');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => scalerPage.stats.newFrames > 5, null, {timeout: 30000});
+    await page.keyboard.press('Space');
+    const end = await waitForEnd(page);
+    assert.equal(end.exitCode, 0, end.status);
+    assert.deepEqual(elsewhere, []);
+    await page.close();
+  });
+});
+
+describe('the user\'s photo', () => {
+  // Left half red, right half blue, in a shape other than the screen's.
+  const png = encodePng((x) => (x < 200 ? [230, 20, 20] : [20, 20, 230]), 400, 300);
+  const photos = tempDir('web-photos-');
+  after(() => fs.rmSync(photos, {recursive: true, force: true}));
+  const photo = (ext) => {
+    const file = path.join(photos, `halves.${ext}`);
+    if (ext === 'png') fs.writeFileSync(file, png);
+    else {
+      fs.writeFileSync(path.join(photos, 'halves.png'), png);
+      const made = spawnSync('/usr/bin/convert', [path.join(photos, 'halves.png'), file]);
+      assert.equal(made.status, 0, `convert to ${ext}: ${made.stderr}`);
+    }
+    return fs.readFileSync(file);
+  };
+  const near = (palette, index, rgb) => rgb.every((c, k) => Math.abs(palette[3 * index + k] - c) < 40);
+  const stretch1 = '+2500ms enter +2000ms enter +2000ms enter +3000ms enter +10ms enter';
+
+  for (const [format, ext] of [['PNG', 'png'], ['JPEG', 'jpg'], ['GIF', 'gif'], ['WebP', 'webp']]) {
+    it(`a ${format} picked: a PCX under 65535 bytes that stretch1 shows, left red, right blue`, async () => {
+      const page = await open({program: 'stretch1', test: '1', keys: stretch1});
+      await waitForEnd(page);
+      await page.setInputFiles('#picture', {name: `halves.${ext}`, mimeType: 'application/octet-stream',
+                                            buffer: photo(ext)});
+      await page.waitForFunction(() => scalerPage.runs === 2, null, {timeout: 30000});
+      const pcx = Buffer.from(await page.evaluate(() => [...scalerPage.picture]));
+      assert.ok(pcx.length <= 65535, `${pcx.length} bytes`);
+      const {width, height} = decodePcx(pcx);
+      assert.deepEqual([width, height], [320, 200]);
+      const drive = tempDir('web-drive-');
+      try {
+        writeFile(path.join(drive, kPictures.stretch1), pcx);
+        await assertRunsAsNative(page, 'stretch1', stretch1, drive, 2, (capture) => {
+          // The first picture of stretch1, full size: red on the left, blue on the right.
+          const first = readIndexedPng(capture.frames.find((f) => f.mode === '13h').file);
+          const at = (x, y) => first.pixels[y * 320 + x];
+          assert.ok(near(first.palette, at(40, 100), [230, 20, 20]), 'red on the left');
+          assert.ok(near(first.palette, at(280, 100), [20, 20, 230]), 'blue on the right');
+        });
+      } finally {
+        fs.rmSync(drive, {recursive: true, force: true});
+      }
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+  }
+
+  it('"Shipped picture" puts the program\'s own back: the frames of the headless capture', async () => {
+    const script = 'enter +30 space';
+    const page = await open({program: 'stretch2', test: '1', keys: script});
+    await waitForEnd(page);
+    await page.setInputFiles('#picture', {name: 'halves.png', mimeType: 'image/png', buffer: png});
+    await waitForEnd(page, 2);
+    await page.click('#shipped');
+    await assertRunsAsNative(page, 'stretch2', script, undefined, 3);
+    assert.equal(await page.isDisabled('#shipped'), true);
+    await page.close();
+  });
+
+  it('two pictures dropped at once leave one run, which shows the second', async () => {
+    const script = 'enter +30 space';
+    const page = await open({program: 'stretch2', test: '1', keys: script});
+    await waitForEnd(page);
+    const first = encodePcx((x) => x & 0xFF, (n) => [n, n, n]);
+    const second = encodePcx((x, y) => (x ^ y) & 0xFF, (n) => [n, 0, 255 - n]);
+    await page.evaluate(([a, b]) => {
+      for (const data of [a, b]) {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(data)], 'mine.pcx'));
+        document.getElementById('screen').dispatchEvent(
+            new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+      }
+    }, [[...first], [...second]]);
+    await page.waitForFunction((n) => scalerPage.runs >= 2 && scalerPage.state === 'ended' &&
+                               scalerPage.picture?.length === n, second.length, {timeout: 30000});
+    const drive = tempDir('web-drive-');
+    try {
+      writeFile(path.join(drive, kPictures.stretch2), second);
+      const runs = await page.evaluate(() => scalerPage.runs);
+      await assertRunsAsNative(page, 'stretch2', script, drive, runs);
+      await page.waitForTimeout(1000);  // no other run still going
+      assert.deepEqual(await page.evaluate(() => [scalerPage.runs, scalerPage.state]), [runs, 'ended']);
+    } finally {
+      fs.rmSync(drive, {recursive: true, force: true});
+    }
+    await page.close();
+  });
+});
+
+describe('saving the screen', () => {
+  const pngSize = (bytes) => {
+    assert.deepEqual([...bytes.subarray(0, 4)], [0x89, 0x50, 0x4E, 0x47]);
+    return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+  };
+  const save = async (page, selector) => {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
+    return fs.readFileSync(await download.path());
+  };
+
+  it('Screenshot: a PNG 1:1 and one 4:3; Record and Stop: a WebM as long as the recording', async () => {
+    const page = await open({program: 'stretch2'});
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => scalerPage.stats.newFrames > 5, null, {timeout: 30000});
+    assert.deepEqual(pngSize(await save(page, '#screenshot')), [320, 200]);
+    const [width, height] = pngSize(await save(page, '#screenshot-43'));
+    assert.ok(Math.abs(width * 3 - height * 4) <= 4 && width > 320, `${width}x${height}`);
+
+    await page.click('#record');
+    await page.waitForTimeout(2500);
+    const webm = await save(page, '#record');
+    assert.deepEqual([...webm.subarray(0, 4)], [0x1A, 0x45, 0xDF, 0xA3]);
+    const said = Number((await page.textContent('#status')).match(/recorded ([\d.]+) s/)[1]);
+    const span = webmSpanMs(webm) / 1000;
+    assert.ok(said >= 2.4 && Math.abs(span - said) < 0.4, `the page said ${said} s, the file holds ${span} s`);
+    assert.equal(await page.textContent('#record'), 'Record');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+});
+
+describe('keyboard and screen readers', () => {
+  it('the screen is an application named for its program; Tab leaves it, Shift+Tab comes back', async () => {
+    const page = await open({program: 'stretch2'});
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
+    const cdp = await page.context().newCDPSession(page);
+    const {nodes} = await cdp.send('Accessibility.getFullAXTree');
+    const app = nodes.find((n) => n.role?.value === 'application');
+    assert.ok(app, 'a node of role application');
+    assert.match(app.name.value, /stretch2.*listening: Enter at the title/);
+    const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+    assert.equal(await focused(), 'canvas');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.matches('a, button')), true, await focused());
+    assert.match(await page.textContent('#status'), /not listening/);
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), 'canvas');
+    assert.equal(await page.evaluate(() => scalerPage.state), 'running', 'Tab is not the program\'s');
+    // Typed with nothing focused: the page says it is not listening.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press('x');
+    assert.match(await page.textContent('#status'), /not listening/);
+    await page.close();
+  });
 });

@@ -15,7 +15,7 @@ if [ -z "$chromium" ]; then
   exit 0
 fi
 for program in stretch1 stretch2 stretch3; do
-  [ -f "$site/$program.wasm" ] || { echo "$0: no $site/$program.wasm: run scripts/web.sh" >&2; exit 1; }
+  [ -f "$site/$program.js" ] || { echo "$0: no $site/$program.js: run scripts/web.sh" >&2; exit 1; }
   [ -x "$bin/$program" ] || { echo "$0: no $bin/$program: build the native programs" >&2; exit 1; }
 done
 cd "$here"

@@ -145,3 +145,91 @@ export function writeFile(file, bytes) {
   fs.mkdirSync(path.dirname(file), {recursive: true});
   fs.writeFileSync(file, bytes);
 }
+
+// An RGB PNG of `width` x `height` (8-bit, no filter) from `pixel(x, y)`.
+export function encodePng(pixel, width, height) {
+  const raw = Buffer.alloc((3 * width + 1) * height);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) raw.set(pixel(x, y), y * (3 * width + 1) + 1 + 3 * x);
+  }
+  const crcTable = Array.from({length: 256}, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const chunk = (type, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length, 0);
+    head.write(type, 4, 'latin1');
+    let c = 0xFFFFFFFF;
+    for (const b of Buffer.concat([head.subarray(4), body])) c = crcTable[(c ^ b) & 0xFF] ^ (c >>> 8);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE((c ^ 0xFFFFFFFF) >>> 0);
+    return Buffer.concat([head, body, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, 2, 0, 0, 0], 8);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 13, 10, 26, 10]), chunk('IHDR', ihdr),
+                        chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// A 256-colour PCX's pixels and palette (the reverse of encodePcx).
+export function decodePcx(bytes) {
+  const width = bytes[8] + 256 * bytes[9] + 1, height = bytes[10] + 256 * bytes[11] + 1;
+  const line = bytes[66] + 256 * bytes[67];
+  const pixels = new Uint8Array(width * height);
+  let at = 128;
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < line;) {
+      let run = 1, value = bytes[at++];
+      if (value >= 0xC0) {
+        run = value & 0x3F;
+        value = bytes[at++];
+      }
+      for (; run > 0; run--, x++) if (x < width) pixels[y * width + x] = value;
+    }
+  }
+  if (bytes[bytes.length - 769] !== 12) throw new Error('no palette marker');
+  return {width, height, pixels, palette: bytes.subarray(bytes.length - 768)};
+}
+
+// The time span of a WebM's video frames in ms: the last block's time
+// less the first's, from the clusters' timecodes and the blocks' offsets
+// (a recorder's WebM carries no duration of its own).
+export function webmSpanMs(bytes) {
+  const masters = new Set([0x18538067, 0x1F43B675]);  // Segment, Cluster
+  let at = 0, cluster = 0, scale = 1e6;
+  const times = [];
+  const vint = (keepMarker) => {
+    const first = bytes[at];
+    let length = 1;
+    while (length <= 8 && !(first & (0x80 >> (length - 1)))) length++;
+    let value = keepMarker ? first : first & (0xFF >> length);
+    for (let k = 1; k < length; k++) value = value * 256 + bytes[at + k];
+    at += length;
+    return {value, unknown: !keepMarker && value === 2 ** (7 * length) - 1};
+  };
+  const uint = (from, length) => {
+    let v = 0;
+    for (let k = 0; k < length; k++) v = v * 256 + bytes[from + k];
+    return v;
+  };
+  while (at < bytes.length) {
+    const id = vint(true).value;
+    const size = vint(false);
+    if (masters.has(id) || size.unknown) continue;
+    if (id === 0x1549A966) continue;  // Info: its children follow
+    if (id === 0x2AD7B1) scale = uint(at, size.value);
+    else if (id === 0xE7) cluster = uint(at, size.value);
+    else if (id === 0xA3) {
+      const save = at;
+      vint(false);  // the track number
+      times.push((cluster + bytes.readInt16BE(at)) * scale / 1e6);
+      at = save;
+    }
+    at += size.value;
+  }
+  return times.length ? Math.max(...times) - Math.min(...times) : 0;
+}

@@ -1,0 +1,574 @@
+// The page around the programs: it loads one program's WebAssembly module
+// (its drive C: and console fonts are inside it), puts the user's picture on
+// that drive, runs the program's main() and serves its web backend
+// (host/web/web_backend.cpp): frames onto the canvas, key presses from the
+// canvas and the touch keys, sleeps that give the browser its turn, console
+// lines and the exit code beside the screen.
+//
+// Page parameters: program=stretch1|stretch2|stretch3 starts that program;
+// keys=SCRIPT and fps=N are passed on as the host options --keys and --fps;
+// picture=none leaves the program's picture off drive C:; present=smooth
+// takes the canvas path that smooths the enlargement; test=1 (for the
+// tests) shows the screen 1:1, runs on the scripted keyboard and its
+// virtual clock, and records every frame as the canvas shows it.
+import {pictureToPcx, pictureType} from './picture.js';
+import {kPrograms} from './programs.js';
+import {createScreen} from './screen.js';
+import {keyScriptName, textKey} from './keys.js';
+
+const kMaxPictureBytes = 64 << 20;
+
+const params = new URLSearchParams(location.search);
+const entry = kPrograms.find((p) => p.name === params.get('program')) || null;
+const program = entry && entry.name;
+const testMode = params.get('test') === '1';
+const touch = window.matchMedia('(any-pointer: coarse)').matches;
+
+const $ = (id) => document.getElementById(id);
+const canvas = $('canvas');
+const screenBox = $('screen');
+const statusLine = $('status');
+const consoleBox = $('console');
+const runAgain = $('run-again');
+const ctrlBreak = $('ctrl-break');
+
+// What the tests and the measurements read.
+const page = {
+  state: 'idle',  // loading, running, ended, failed
+  exitCode: null,
+  lines: [],      // console lines
+  errors: [],     // standard error lines
+  frames: [],     // under test: each new frame as the canvas showed it
+  stats: {newFrames: 0, presented: 0, titleShownAt: null},
+  runs: 0,
+  picture: null,  // the bytes of the user's picture as the program gets them
+};
+window.scalerPage = page;
+
+// ---- the chooser ----
+
+function fillChooser() {
+  const nav = $('programs');
+  for (const {name, description} of kPrograms) {
+    const link = document.createElement('a');
+    link.href = `?program=${name}`;
+    link.dataset.program = name;
+    link.append(name + ' ');
+    const small = document.createElement('small');
+    small.textContent = description;
+    link.append(small);
+    if (name === program) {
+      link.classList.add('current');
+      link.setAttribute('aria-current', 'page');
+    }
+    nav.append(link);
+  }
+}
+
+// ---- the screen ----
+
+const screen = createScreen(canvas, screenBox, {
+  testMode,
+  smooth: params.get('present') === 'smooth',
+  onPresented(frameNumber) {
+    page.stats.presented++;
+    if (frameNumber === 1 && page.stats.titleShownAt === null) page.stats.titleShownAt = performance.now();
+  },
+});
+
+function toggleFullscreen() {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else if (screenBox.requestFullscreen) screenBox.requestFullscreen().catch(() => {});
+  canvas.focus();
+}
+
+// ---- the status and the console ----
+
+function addLine(text, isError) {
+  (isError ? page.errors : page.lines).push(text);
+  const line = document.createElement('div');
+  line.textContent = text;
+  if (!text) line.append(document.createElement('br'));  // a blank line stays one
+  if (isError) line.className = 'err';
+  consoleBox.append(line);
+  consoleBox.scrollTop = consoleBox.scrollHeight;
+}
+
+let statusNote = null;  // a passing message (a saved file, a copied link)
+
+function setStatus(text, isError) {
+  statusLine.textContent = text;
+  statusLine.classList.toggle('error', !!isError);
+}
+
+const verb = touch ? 'tap' : 'click';
+
+// The status and the screen's label say whether the page is listening.
+function describe() {
+  if (!entry) return;
+  const focused = document.activeElement === canvas;
+  let label = `${program} screen`;
+  if (page.state === 'running' && !testMode) {
+    const listening = focused ? `listening: ${entry.keys}` :
+                                `not listening: ${verb} the screen to type`;
+    label += `, ${listening}`;
+    if (!statusNote) setStatus(`${program} is running, ${listening}`);
+  } else if (page.state === 'ended') {
+    label += `, ended with exit code ${page.exitCode}`;
+  } else if (page.state === 'loading') {
+    label += ', loading';
+  }
+  canvas.setAttribute('aria-label', label);
+}
+
+function note(text, isError) {
+  statusNote = text;
+  setStatus(text, isError);
+  clearTimeout(note.timer);
+  note.timer = setTimeout(() => {
+    statusNote = null;
+    if (page.state === 'running') describe();
+    else if (page.state === 'ended') setStatus(`exit code ${page.exitCode}`);
+  }, 4000);
+}
+
+canvas.addEventListener('focus', describe);
+canvas.addEventListener('blur', describe);
+
+// ---- the keyboard ----
+
+const keys = [];  // {code, mods} not yet taken by the program
+let waker = null;  // ends the program's current sleep early
+let typed = [];  // what the user typed in this run, for the link
+let runStart = 0;
+
+function pushKey(code, mods) {
+  if (page.state !== 'running') return;
+  keys.push({code, mods});
+  const name = keyScriptName(code, mods);
+  if (name) typed.push({at: performance.now() - runStart, name});
+  if (waker) waker();
+}
+
+function modifiers(e) {
+  return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+      (e.getModifierState && e.getModifierState('CapsLock') ? 8 : 0) |
+      (e.getModifierState && e.getModifierState('NumLock') ? 16 : 0);
+}
+
+// While the canvas has focus its keys are the PC's: the browser's own
+// actions for them (help, reload, scrolling, going back) are kept from it.
+// Tab and Shift+Tab, which the programs do not use, move the focus on as
+// everywhere; F6 stays the browser's; F11 is full screen; F12 and the
+// system's own keys stay the browser's too.
+canvas.addEventListener('keydown', (e) => {
+  if (e.code === 'F11') {
+    e.preventDefault();
+    if (!e.repeat) toggleFullscreen();
+    return;
+  }
+  if (e.code === 'Tab' || e.code === 'F6' || e.code === 'F12' || e.metaKey) return;
+  e.preventDefault();
+  pushKey(e.code, modifiers(e));
+});
+canvas.addEventListener('pointerdown', () => canvas.focus());
+
+// Keys typed elsewhere on the page while a program runs: not the program's;
+// the page says so instead of dropping them unnoticed.
+document.addEventListener('keydown', (e) => {
+  if (e.target === canvas || page.state !== 'running' || testMode) return;
+  if (e.target.closest('input, select, textarea')) return;
+  if (e.target.closest('a, button') && (e.key === 'Enter' || e.key === ' ')) return;
+  if (e.key.length === 1 || ['Enter', 'Escape', 'F1'].includes(e.key) || e.key.startsWith('Arrow'))
+    note(`not listening: ${verb} the screen (or Tab to it) to type`, true);
+});
+
+ctrlBreak.addEventListener('click', () => {
+  pushKey('Pause', 2);
+  canvas.focus();
+});
+$('fullscreen').addEventListener('click', toggleFullscreen);
+for (const button of document.querySelectorAll('#touch-keys button[data-code]')) {
+  button.addEventListener('click', () => {
+    pushKey(button.dataset.code, 0);
+    if (!touch) canvas.focus();
+  });
+}
+
+// The system keyboard for letters: a text field that hands what is typed
+// into it to the program, key by key.
+const letters = $('letters');
+$('keyboard').addEventListener('click', () => {
+  letters.hidden = false;
+  letters.focus();
+});
+letters.addEventListener('input', () => {
+  for (const ch of letters.value) {
+    const key = textKey(ch);
+    if (key) pushKey(key.code, key.mods);
+  }
+  letters.value = '';
+});
+letters.addEventListener('keydown', (e) => {
+  if (e.key === 'Enter') {
+    e.preventDefault();
+    pushKey('Enter', 0);
+  }
+});
+letters.addEventListener('blur', () => { letters.hidden = true; });
+if (touch) $('touch-keys').hidden = false;
+
+// ---- pictures ----
+
+let userPicture = null;  // {name, bytes}
+let pictureTurn = 0;  // the latest pick or drop wins
+
+async function takePicture(file) {
+  if (!file) return;
+  const turn = ++pictureTurn;
+  if (file.size > kMaxPictureBytes) {
+    note(`${file.name} is too large a picture`, true);
+    return;
+  }
+  let bytes = new Uint8Array(await file.arrayBuffer());
+  let how = '';
+  const type = pictureType(bytes);
+  if (type) {
+    setStatus(`converting ${file.name}…`);
+    try {
+      const made = await pictureToPcx(new Blob([bytes]), $('fit').value);
+      bytes = made.bytes;
+      how = ` (${type}, ${made.note})`;
+    } catch (e) {
+      if (turn === pictureTurn) note(`cannot read ${file.name} as a ${type} picture: ${e.message || e}`, true);
+      return;
+    }
+  }
+  // Anything else goes to the program's loader as it is, as a file on the
+  // PC's disk would.
+  if (turn !== pictureTurn) return;
+  userPicture = {name: file.name, bytes};
+  page.picture = bytes;
+  $('picture-name').textContent = `showing ${file.name}${how}`;
+  $('shipped').disabled = false;
+  restart();
+}
+
+$('picture').addEventListener('change', (e) => {
+  takePicture(e.target.files[0]);
+  e.target.value = '';
+});
+$('shipped').addEventListener('click', () => {
+  ++pictureTurn;
+  userPicture = null;
+  page.picture = null;
+  $('picture-name').textContent = '';
+  $('shipped').disabled = true;
+  restart();
+});
+for (const type of ['dragover', 'drop'])
+  document.addEventListener(type, (e) => e.preventDefault());
+screenBox.addEventListener('dragover', () => screenBox.classList.add('dropping'));
+screenBox.addEventListener('dragleave', (e) => {
+  if (!screenBox.contains(e.relatedTarget)) screenBox.classList.remove('dropping');
+});
+screenBox.addEventListener('drop', (e) => {
+  screenBox.classList.remove('dropping');
+  takePicture(e.dataTransfer.files[0]);
+});
+
+// ---- screenshot, recording, link ----
+
+function download(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+async function screenshot(asShown) {
+  const shot = screen.snapshot(asShown);
+  if (!shot) return;
+  const blob = await new Promise((resolve) => shot.toBlob(resolve, 'image/png'));
+  download(blob, `${program}-${shot.width}x${shot.height}.png`);
+  note(`saved a screenshot of ${shot.width}×${shot.height}`);
+}
+$('screenshot').addEventListener('click', () => screenshot(false));
+$('screenshot-43').addEventListener('click', () => screenshot(true));
+
+let recorder = null;
+const recordButton = $('record');
+recordButton.addEventListener('click', () => {
+  if (recorder) {
+    recorder.stop();
+    return;
+  }
+  if (typeof MediaRecorder === 'undefined' || !canvas.captureStream) {
+    note('this browser cannot record the screen', true);
+    return;
+  }
+  const stream = canvas.captureStream();
+  const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
+                   .find((t) => MediaRecorder.isTypeSupported(t));
+  const chunks = [];
+  const started = performance.now();
+  recorder = new MediaRecorder(stream, type ? {mimeType: type} : {});
+  recorder.ondataavailable = (e) => { if (e.data.size) chunks.push(e.data); };
+  recorder.onstop = () => {
+    const seconds = (performance.now() - started) / 1000;
+    stream.getTracks().forEach((t) => t.stop());
+    recorder = null;
+    recordButton.textContent = 'Record';
+    recordButton.setAttribute('aria-pressed', 'false');
+    download(new Blob(chunks, {type: 'video/webm'}), `${program}.webm`);
+    note(`recorded ${seconds.toFixed(1)} s`);
+  };
+  recorder.start(1000);
+  recordButton.textContent = 'Stop';
+  recordButton.setAttribute('aria-pressed', 'true');
+  note('recording…');
+});
+
+// The link that runs the program again: its options, and what was typed in
+// this run as a key script with the waits between the keys.
+function runLink() {
+  const url = new URL(location.href);
+  url.search = '';
+  url.searchParams.set('program', program);
+  let script = params.get('keys');
+  if (!script && typed.length) {
+    let last = 0;
+    script = typed.map(({at, name}) => {
+      const wait = Math.max(0, Math.round(at - last));
+      last = at;
+      return `+${wait}ms ${name}`;
+    }).join(' ');
+  }
+  if (script) url.searchParams.set('keys', script);
+  if (params.has('fps')) url.searchParams.set('fps', params.get('fps'));
+  return url.href;
+}
+
+$('copy-link').addEventListener('click', async () => {
+  const link = runLink();
+  $('link').value = link;
+  try {
+    await navigator.clipboard.writeText(link);
+    note('copied the link to this run');
+  } catch {
+    $('link').hidden = false;
+    $('link').select();
+    note('the link to this run is in the field: copy it from there');
+  }
+});
+
+// ---- the program ----
+
+let factory = null;
+let current = null;  // {web, done}
+
+function loadScript(url) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = url;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error(`cannot load ${url}`));
+    document.head.append(script);
+  });
+}
+
+// One turn of the event loop, without a timer's clamping.
+function nextTurn() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  });
+}
+
+// While the tab is hidden the program waits, taking no processor time;
+// it goes on where it was once the tab is shown again.
+function whileHidden() {
+  if (testMode || !document.hidden) return null;
+  return new Promise((resolve) => {
+    const shown = () => {
+      if (document.hidden) return;
+      document.removeEventListener('visibilitychange', shown);
+      resolve();
+    };
+    document.addEventListener('visibilitychange', shown);
+  });
+}
+
+// What the web backend calls (through Module.web).
+function makeWeb() {
+  const web = {
+    testMode,
+    stopRequested: false,
+    wake: null,
+    show(rgba, width, height, textCursor, number, clockMs, text) {
+      if (number > 0) page.stats.newFrames++;
+      screen.show(rgba, width, height, textCursor, number);
+      if (testMode && number > 0) {
+        page.frames.push({
+          number, clockMs, mode: width === 320 ? '13h' : '3', width, height,
+          hash: screen.readBackHash(), text: text ? String.fromCharCode(...text) : null,
+        });
+      }
+    },
+    takeKey() {
+      return testMode ? null : keys.shift() || null;
+    },
+    async sleep(ms, wakeOnKey) {
+      const hidden = whileHidden();
+      if (hidden) {
+        web.hiddenWait = hidden;
+        await hidden;
+        web.hiddenWait = null;
+      }
+      if (ms <= 0 || web.stopRequested) return nextTurn();
+      return new Promise((resolve) => {
+        let timer = 0;
+        const wake = () => {
+          clearTimeout(timer);
+          if (waker === wake) waker = null;
+          if (web.wake === wake) web.wake = null;
+          resolve();
+        };
+        timer = setTimeout(wake, ms);
+        if (wakeOnKey && keys.length > 0) return wake();
+        web.wake = wake;  // a stop request ends any sleep
+        if (wakeOnKey) waker = wake;
+      });
+    },
+    consoleLine(text) {
+      addLine(text, false);
+    },
+    toggleFullscreen,
+  };
+  return web;
+}
+
+function argv(module, args) {
+  const pointers = args.map((arg) => {
+    const size = module.lengthBytesUTF8(arg) + 1;
+    const at = module._malloc(size);
+    module.stringToUTF8(arg, at, size);
+    return at;
+  });
+  const at = module._malloc(4 * (pointers.length + 1));
+  pointers.forEach((p, i) => { module.HEAPU32[(at >> 2) + i] = p; });
+  module.HEAPU32[(at >> 2) + pointers.length] = 0;
+  return at;
+}
+
+// Drive C: is in the module as shipped; the user's picture goes over the
+// program's, and picture=none takes it away.
+function preparePicture(FS) {
+  const path = `/C/${entry.picture}`;
+  if (userPicture) {
+    FS.writeFile(path, userPicture.bytes);
+  } else if (params.get('picture') === 'none') {
+    try { FS.unlink(path); } catch { /* not there */ }
+  }
+}
+
+async function run() {
+  runAgain.disabled = true;
+  ctrlBreak.disabled = false;
+  consoleBox.textContent = '';
+  page.state = 'running';
+  page.exitCode = null;
+  page.lines = [];
+  page.errors = [];
+  page.frames = [];
+  page.runs++;
+  keys.length = 0;
+  typed = [];
+  runStart = performance.now();
+  const web = makeWeb();
+  let finish;
+  current = {web, done: new Promise((resolve) => { finish = resolve; })};
+  let code = null;
+  try {
+    const module = await factory({
+      noInitialRun: true,
+      web,
+      print: (line) => addLine(line, false),
+      printErr: (line) => addLine(line, true),
+    });
+    preparePicture(module.FS);
+    const args = [program, '--video', 'web', '--drive', 'C=/C'];
+    if (params.has('keys')) args.push('--keys', params.get('keys'));
+    if (params.has('fps')) args.push('--fps', params.get('fps'));
+    if (testMode) setStatus(`${program}: under test`);
+    canvas.focus();
+    describe();
+    code = await module.ccall('main', 'number', ['number', 'number'],
+                              [args.length, argv(module, args)], {async: true});
+    page.exitCode = code;
+    page.state = 'ended';
+    setStatus(`exit code ${code}`);
+  } catch (e) {
+    page.state = 'failed';
+    setStatus(`the program stopped: ${e && e.message ? e.message : e}`, true);
+  }
+  runAgain.disabled = false;
+  ctrlBreak.disabled = true;
+  screen.stopBlinking();
+  describe();
+  current = null;
+  finish(code);
+}
+
+// One run at a time: a restart asked for while another is under way is
+// folded into it.
+let restarting = false;
+let restartAgain = false;
+
+async function restart() {
+  if (!factory) return;  // the first run, once loaded, takes the picture
+  if (restarting) {
+    restartAgain = true;
+    return;
+  }
+  restarting = true;
+  do {
+    restartAgain = false;
+    if (current) {
+      current.web.stopRequested = true;
+      if (current.web.wake) current.web.wake();
+      await current.done;
+    }
+  } while (restartAgain);
+  restarting = false;
+  run();
+}
+
+runAgain.addEventListener('click', () => { if (!current && !restarting) run(); });
+
+async function start() {
+  fillChooser();
+  if (!program) return;
+  $('stage').hidden = false;
+  document.body.classList.add('running');
+  document.title = `${program}: scaler demos`;
+  screenBox.classList.toggle('test', testMode);
+  for (const word of document.querySelectorAll('.verb')) word.textContent = verb;
+  page.state = 'loading';
+  describe();
+  try {
+    await loadScript(`${program}.js`);
+    factory = window[`create_${program}`];
+  } catch (e) {
+    page.state = 'failed';
+    setStatus(`cannot load ${program}: ${e.message}`, true);
+    return;
+  }
+  run();
+}
+
+start();
