@@ -309,10 +309,12 @@ bool PublishInFolder(int folder_fd, const std::string& temporary, const std::str
                      const fs::path& shown) {
   if (::fchmodat(folder_fd, temporary.c_str(), CreationMode(), 0) != 0)
     throw OutputError(shown, errno);
+#if defined(RENAME_NOREPLACE)  // not in every C library (the web build's has none)
   if (::renameat2(folder_fd, temporary.c_str(), folder_fd, name.c_str(), RENAME_NOREPLACE) == 0)
     return true;
   if (errno == EEXIST) return false;
   if (errno != EINVAL && errno != ENOSYS) throw OutputError(shown, errno);
+#endif
   // No RENAME_NOREPLACE here: a hard link also fails rather than replace.
   if (::linkat(folder_fd, temporary.c_str(), folder_fd, name.c_str(), 0) != 0) {
     if (errno == EEXIST) return false;
