@@ -15,6 +15,38 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/scaler-demos)
 
+# A manual page for each program (man/program.6.in, filled in from the
+# program's entry) and for pcxtool, compressed as Debian installs them.
+get_property(scaler_man_programs GLOBAL PROPERTY SCALER_PROGRAMS)
+set(scaler_man_pages)
+foreach(program IN LISTS scaler_man_programs)
+  set(NAME ${program})
+  set(VERSION ${PROJECT_VERSION})
+  get_target_property(SUMMARY ${program} SCALER_SUMMARY)
+  get_target_property(KEYS ${program} SCALER_KEYS)
+  get_target_property(pictures ${program} SCALER_PICTURES)
+  list(GET pictures 0 picture)
+  string(REPLACE "/" "\\e" DOSPICTURE "C:\\e${picture}")
+  configure_file(${PROJECT_SOURCE_DIR}/man/program.6.in ${PROJECT_BINARY_DIR}/man/${program}.6 @ONLY)
+  list(APPEND scaler_man_pages ${PROJECT_BINARY_DIR}/man/${program}.6)
+endforeach()
+if(SCALER_TOOLS)
+  configure_file(${PROJECT_SOURCE_DIR}/man/pcxtool.1 ${PROJECT_BINARY_DIR}/man/pcxtool.1 COPYONLY)
+  list(APPEND scaler_man_pages ${PROJECT_BINARY_DIR}/man/pcxtool.1)
+endif()
+set(scaler_man_compressed)
+foreach(page IN LISTS scaler_man_pages)
+  get_filename_component(file ${page} NAME)
+  string(REGEX REPLACE ".*\\." "" section ${file})
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND gzip -9nc ${page} > ${page}.gz
+    DEPENDS ${page}
+    VERBATIM)
+  list(APPEND scaler_man_compressed ${page}.gz)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${scaler_man_compressed})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME scaler-demos)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -14,6 +14,7 @@ packages=(
   xvfb xdotool x11-apps imagemagick netpbm
   libchafa-dev xterm
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg
+  groff-base
 )
 if [ "${1:-}" = "--only" ]; then
   shift

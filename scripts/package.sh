@@ -19,7 +19,8 @@ trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$deb" "$scratch/root"
 run() {
   local bin=$1
-  "$bin" --video headless --keys "enter enter enter enter enter" --capture "$scratch/out" >/dev/null
+  XDG_DATA_HOME="$scratch/no-user-data" "$bin" --video headless \
+    --keys "enter enter enter enter enter" --capture "$scratch/out" >/dev/null
   test "$(wc -l < "$scratch/out/frames.tsv")" -eq 4
   echo "ran $bin: $(wc -l < "$scratch/out/frames.tsv") frames"
 }
@@ -30,12 +31,45 @@ for module in "$dir"/lib/scaler-demos/*.so; do
   echo "module: usr/lib/scaler-demos/$(basename "$module")"
 done
 "$scratch/root/usr/bin/pcxtool" info "$scratch/root/usr/share/scaler-demos/C/zips/gen3.pcx" >/dev/null
+# The manual pages.
+for page in man6/stretch1.6 man6/stretch2.6 man6/stretch3.6 man1/pcxtool.1; do
+  test -s "$scratch/root/usr/share/man/$page.gz"
+  echo "manual: usr/share/man/$page.gz"
+done
+
+# A user's own picture, without root: pcxtool install writes the user's
+# drive, and the program then shows it (the same frames as with that drive
+# given), the shipped pictures untouched.
+own_picture() {
+  local bin=$1 home="$scratch/home" user=()
+  rm -rf "$home" && mkdir -p "$home"
+  if [ "$(id -u)" -eq 0 ]; then
+    chmod 755 "$scratch"
+    chown 65534:65534 "$home"
+    user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  /usr/bin/convert -size 320x200 gradient:orange-navy "$home/photo.jpg"
+  chmod 644 "$home/photo.jpg"
+  local as_user=("${user[@]}" env -u XDG_DATA_HOME HOME="$home")
+  "${as_user[@]}" "$bin/pcxtool" install "$home/photo.jpg" stretch1 >/dev/null
+  local drive="$home/.local/share/scaler-demos/C"
+  test -f "$drive/zips/gen3.pcx"
+  "${as_user[@]}" "$bin/stretch1" --video headless --keys "enter enter enter enter enter" \
+    --capture "$home/own" >/dev/null
+  "${as_user[@]}" "$bin/stretch1" --video headless --keys "enter enter enter enter enter" \
+    --capture "$home/given" --drive "C=$drive" >/dev/null
+  cmp -s "$home/own/00002.png" "$home/given/00002.png"
+  ! cmp -s "$home/own/00002.png" "$scratch/out/00002.png"
+  echo "pcxtool install photo.jpg stretch1 && stretch1 (as $("${user[@]}" id -un)): shows the photo"
+}
+own_picture "$scratch/root/usr/bin"
 
 if [ "${1:-}" = "--install" ]; then
   sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get install -y -q "$(realpath "$deb")" >/dev/null
   run /usr/bin/stretch1
+  own_picture /usr/bin
   "${sudo[@]}" apt-get remove -y -q scaler-demos >/dev/null
   ! test -e /usr/bin/stretch1
   ! test -e /usr/share/scaler-demos
