@@ -39,35 +39,94 @@ add_dependencies(scaler_module_identity scaler_module_identity_header)
 # their modules too.
 add_custom_target(scaler_modules)
 
-# Everything a module links is compiled to be position independent; calls
-# within a file still bind to it, so the programs' code is as fast as before
-# (the module's copy of a file the program has is never entered: calls from
-# outside a file resolve to the program's).
-function(scaler_position_independent target)
-  if(NOT TARGET ${target})
-    return()
+# What the modules take from the host: the programs link it.
+add_library(scaler_module_hosts INTERFACE)
+
+# One host in memory: a module holds its own code alone. What it uses of
+# the host (the session, the emulated PC, fonts, key tables) and of the C++
+# run-time stays undefined in it and binds, when it is loaded, to the
+# program's copy, which the program exports. So that every program has all
+# of it, the programs' link names every symbol the modules import
+# (module_imports.ld, made from the built modules), which pulls those parts
+# of the host's and libstdc++'s archives in.
+set(SCALER_MODULE_IMPORTS ${SCALER_GENERATED_DIR}/module_imports.ld)
+
+# The programs' C++ run-time: libstdc++ linked in whole, which spares the
+# loading of libstdc++.so at every start. Whole, so that a library a module
+# loads that brings libstdc++.so with it (Mesa's OpenGL drivers, FFmpeg's
+# codecs) binds all of its references to the program's one copy, never half
+# to each.
+# Sanitizer builds keep the shared run-time, whose allocation the sanitizers
+# watch.
+if(SCALER_SANITIZE)
+  set(scaler_static_default OFF)
+else()
+  set(scaler_static_default ON)
+endif()
+option(SCALER_STATIC_RUNTIME "Link libstdc++ into the programs" ${scaler_static_default})
+set(SCALER_PROGRAM_RUNTIME)
+if(SCALER_STATIC_RUNTIME AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.a
+    OUTPUT_VARIABLE scaler_libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(IS_ABSOLUTE "${scaler_libstdcxx}" AND EXISTS "${scaler_libstdcxx}")
+    set(SCALER_PROGRAM_RUNTIME -static-libstdc++
+      -Wl,--whole-archive ${scaler_libstdcxx} -Wl,--no-whole-archive)
   endif()
-  get_target_property(type ${target} TYPE)
-  get_target_property(imported ${target} IMPORTED)
-  if(imported OR NOT type STREQUAL "STATIC_LIBRARY")
-    return()
-  endif()
-  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
-  get_target_property(deps ${target} LINK_LIBRARIES)
-  foreach(dep IN LISTS deps)
-    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
-    scaler_position_independent(${dep})
+endif()
+add_custom_target(scaler_module_imports DEPENDS ${SCALER_MODULE_IMPORTS})
+
+#   scaler_module(NAME ENTRY_SOURCE LIBRARY)
+#
+# The module NAME: ENTRY_SOURCE (its SCALER_MODULE line) and LIBRARY's own
+# code, compiled position independent with hidden symbols; the module
+# exports its entry alone. LIBRARY's PRIVATE links are the module's own
+# outside libraries (SDL2, libchafa, FFmpeg), linked into the module; its
+# PUBLIC links are the host, which the programs provide.
+function(scaler_module name entry lib)
+  set(module scaler-${name})
+  set_target_properties(${lib} PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  add_library(${module}_entry OBJECT ${entry})
+  target_link_libraries(${module}_entry PRIVATE ${lib} scaler_module_identity)
+  set_target_properties(${module}_entry PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  add_dependencies(${module}_entry scaler_module_identity)
+
+  add_library(${module} MODULE $<TARGET_OBJECTS:${module}_entry> $<TARGET_OBJECTS:${lib}>)
+  get_target_property(links ${lib} INTERFACE_LINK_LIBRARIES)
+  foreach(link IN LISTS links)
+    if(link MATCHES "^\\$<LINK_ONLY:(.*)>$")
+      target_link_libraries(${module} PRIVATE ${CMAKE_MATCH_1})
+    else()
+      target_link_libraries(scaler_module_hosts INTERFACE ${link})
+    endif()
   endforeach()
+  file(CONFIGURE OUTPUT ${SCALER_GENERATED_DIR}/${module}.map
+    CONTENT "{ global: scaler_${name}_module; local: *; };\n")
+  # Linked without the C++ run-time: it is the program's.
+  set_target_properties(${module} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib/scaler-demos
+    LINK_DEPENDS ${SCALER_GENERATED_DIR}/${module}.map)
+  target_link_options(${module} PRIVATE -nodefaultlibs
+    -Wl,--version-script=${SCALER_GENERATED_DIR}/${module}.map)
+  target_link_libraries(${module} PRIVATE m c gcc_s gcc)
+  install(TARGETS ${module} LIBRARY DESTINATION lib/scaler-demos)
+  add_dependencies(scaler_modules ${module})
+  set_property(GLOBAL APPEND PROPERTY SCALER_MODULES ${module})
 endfunction()
 
-function(scaler_module name entry lib)
-  add_library(scaler-${name} MODULE ${entry})
-  target_link_libraries(scaler-${name} PRIVATE ${lib} scaler_module_identity)
-  set_target_properties(scaler-${name} PROPERTIES
-    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib/scaler-demos)
-  install(TARGETS scaler-${name} LIBRARY DESTINATION lib/scaler-demos)
-  scaler_position_independent(${lib})
-  add_dependencies(scaler_modules scaler-${name})
-  set_property(GLOBAL APPEND PROPERTY SCALER_MODULES scaler-${name})
+# Once every module is declared: their imports, for the programs' link.
+function(scaler_module_imports)
+  get_property(modules GLOBAL PROPERTY SCALER_MODULES)
+  set(files)
+  foreach(module IN LISTS modules)
+    list(APPEND files $<TARGET_FILE:${module}>)
+  endforeach()
+  add_custom_command(OUTPUT ${SCALER_MODULE_IMPORTS}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUT=${SCALER_MODULE_IMPORTS}
+      "-DMODULES=${files}" -P ${PROJECT_SOURCE_DIR}/cmake/module_imports.cmake
+    DEPENDS ${modules} ${PROJECT_SOURCE_DIR}/cmake/module_imports.cmake
+    COMMENT "What the modules import from the programs"
+    VERBATIM)
 endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL scaler_module_imports)
