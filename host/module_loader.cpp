@@ -5,6 +5,7 @@
 #include <map>
 
 #include "host/data_dir.h"
+#include "host/module_file.h"
 
 namespace host {
 namespace {
@@ -20,18 +21,27 @@ Loaded Load(const std::string& name) {
   const std::filesystem::path path = ModulePath(name);
   if (path.empty())
     return {nullptr, "cannot find the program's own folder for the " + name + " module"};
+  const std::string cannot = "cannot load the " + name + " module: ";
+  // Read before it is loaded: a file the dynamic linker would map and
+  // fault on, or wait for, never reaches it.
+  if (std::string wrong = CheckModuleFile(path, SCALER_MODULE_IDENTITY); !wrong.empty())
+    return {nullptr, cannot + wrong};
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* error = ::dlerror();
-    return {nullptr,
-            "cannot load the " + name + " module: " + std::string(error ? error : path.c_str())};
+    return {nullptr, cannot + std::string(error ? error : path.c_str())};
   }
   const std::string entry_name = "scaler_" + name + "_module";
   const auto entry = reinterpret_cast<ModuleEntry>(::dlsym(handle, entry_name.c_str()));
-  if (!entry) return {nullptr, "no entry " + entry_name + " in " + path.string()};
-  const ModuleHeader* header = entry();
-  if (std::string_view(header->identity) != SCALER_MODULE_IDENTITY)
-    return {nullptr, path.string() + " belongs to another build of the programs"};
+  const ModuleHeader* header = entry ? entry() : nullptr;
+  if (!header) {
+    ::dlclose(handle);
+    return {nullptr, cannot + "no entry " + entry_name + " in " + path.string()};
+  }
+  if (std::string_view(header->identity) != SCALER_MODULE_IDENTITY) {
+    ::dlclose(handle);
+    return {nullptr, cannot + path.string() + " belongs to another build of the programs"};
+  }
   return {header, {}};
 }
 

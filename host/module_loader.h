@@ -37,14 +37,18 @@ struct ModuleHeader {
 };
 
 // Defines the entry of the module NAME, whose value of type TYPE is the
-// initialiser that follows (braces and commas allowed).
-#define SCALER_MODULE(NAME, TYPE, ...)                                                       \
-  extern "C" __attribute__((visibility("default")))                                          \
-  const ::host::ModuleHeader* scaler_##NAME##_module() {                                     \
-    static constexpr TYPE kValue = __VA_ARGS__;                                              \
-    static constexpr ::host::ModuleHeader kHeader{SCALER_MODULE_IDENTITY, TYPE::kModuleKind, \
-                                                  sizeof(TYPE), &kValue};                    \
-    return &kHeader;                                                                         \
+// initialiser that follows (braces and commas allowed), and the module's
+// identity in a section of its own, which the loader reads from the file
+// before loading it (module_file.h).
+#define SCALER_MODULE(NAME, TYPE, ...)                                                           \
+  [[gnu::used, gnu::section(".scaler_identity")]] static const char scaler_##NAME##_identity[] = \
+      SCALER_MODULE_IDENTITY;                                                                    \
+  extern "C" __attribute__((visibility("default")))                                              \
+  const ::host::ModuleHeader* scaler_##NAME##_module() {                                         \
+    static constexpr TYPE kValue = __VA_ARGS__;                                                  \
+    static constexpr ::host::ModuleHeader kHeader{SCALER_MODULE_IDENTITY, TYPE::kModuleKind,     \
+                                                  sizeof(TYPE), &kValue};                        \
+    return &kHeader;                                                                             \
   }
 
 // Where the module NAME is looked for; empty when the program's own path is

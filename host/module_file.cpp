@@ -1,0 +1,129 @@
+#include "host/module_file.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+// The program's own ELF header, which the linker places at the start of its
+// first segment.
+extern "C" const ElfW(Ehdr) __ehdr_start;  // NOLINT(bugprone-reserved-identifier)
+
+namespace host {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Whether the `count` entries of `size` bytes at `offset` lie within `file`.
+bool Within(uint64_t offset, uint64_t count, uint64_t size, uint64_t file) {
+  if (offset > file) return false;
+  return count == 0 || (size != 0 && count <= (file - offset) / size);
+}
+
+bool ReadAt(int fd, void* into, size_t size, uint64_t offset) {
+  auto* bytes = static_cast<char*>(into);
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, bytes, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+template <class T>
+bool ReadTable(int fd, std::vector<T>& into, uint64_t offset, size_t count) {
+  into.resize(count);
+  return ReadAt(fd, into.data(), count * sizeof(T), offset);
+}
+
+std::string Check(const std::filesystem::path& path, std::string_view identity) {
+  // Not blocking: a FIFO opens at once, and is refused below.
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return std::string(": ") + std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file";
+  const auto file = static_cast<uint64_t>(st.st_size);
+  if (file == 0) return "is empty";
+
+  ElfW(Ehdr) header{};
+  const size_t head = file < sizeof header ? static_cast<size_t>(file) : sizeof header;
+  if (file < SELFMAG || !ReadAt(fd.get(), &header, head, 0) ||
+      std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+    return "is not a library";
+  if (head < sizeof header) return "is cut short";
+  if (header.e_ident[EI_CLASS] != __ehdr_start.e_ident[EI_CLASS] ||
+      header.e_ident[EI_DATA] != __ehdr_start.e_ident[EI_DATA] ||
+      header.e_machine != __ehdr_start.e_machine)
+    return "is a library for another machine";
+  if (header.e_type != ET_DYN) return "is not a shared library";
+  if (header.e_ehsize != sizeof header || header.e_phentsize != sizeof(ElfW(Phdr)) ||
+      (header.e_shnum != 0 && header.e_shentsize != sizeof(ElfW(Shdr))) || header.e_phnum == 0)
+    return "is not a library";
+
+  // Every table and every segment the loader maps lies within the file.
+  constexpr char kCut[] = "is cut short";
+  if (!Within(header.e_phoff, header.e_phnum, sizeof(ElfW(Phdr)), file) ||
+      !Within(header.e_shoff, header.e_shnum, sizeof(ElfW(Shdr)), file))
+    return kCut;
+  std::vector<ElfW(Phdr)> segments;
+  if (!ReadTable(fd.get(), segments, header.e_phoff, header.e_phnum)) return kCut;
+  for (const ElfW(Phdr) & segment : segments)
+    if (segment.p_type == PT_LOAD && !Within(segment.p_offset, segment.p_filesz, 1, file))
+      return kCut;
+
+  // The identity: the section of that name, found through the section
+  // names.
+  std::vector<ElfW(Shdr)> sections;
+  if (!ReadTable(fd.get(), sections, header.e_shoff, header.e_shnum)) return kCut;
+  for (const ElfW(Shdr) & section : sections)
+    if (section.sh_type != SHT_NOBITS && !Within(section.sh_offset, section.sh_size, 1, file))
+      return kCut;
+  constexpr char kNoIdentity[] = "carries no module identity";
+  if (header.e_shstrndx == SHN_UNDEF || header.e_shstrndx >= sections.size()) return kNoIdentity;
+  const ElfW(Shdr)& names = sections[header.e_shstrndx];
+  std::vector<char> name_table;
+  if (!ReadTable(fd.get(), name_table, names.sh_offset, names.sh_size)) return kCut;
+  name_table.push_back('\0');
+  for (const ElfW(Shdr) & section : sections) {
+    if (section.sh_name >= name_table.size() - 1 ||
+        std::strcmp(&name_table[section.sh_name], kModuleIdentitySection) != 0)
+      continue;
+    std::vector<char> found;
+    if (section.sh_size > 256 || !ReadTable(fd.get(), found, section.sh_offset, section.sh_size))
+      return kNoIdentity;
+    if (std::string_view(found.data(), found.size()) != std::string(identity) + '\0')
+      return "belongs to another build of the programs";
+    return {};
+  }
+  return kNoIdentity;
+}
+
+}  // namespace
+
+std::string CheckModuleFile(const std::filesystem::path& path, std::string_view identity) {
+  const std::string wrong = Check(path, identity);
+  if (wrong.empty()) return {};
+  return path.string() + (wrong[0] == ':' ? "" : " ") + wrong;
+}
+
+}  // namespace host

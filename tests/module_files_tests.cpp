@@ -1,0 +1,145 @@
+// A module that is not one of this build's, or not a whole library, is
+// refused in one line before it is loaded, and the default takes the next
+// backend: the run ends as it does without the module.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+// A copy of stretch1 in a tree of its own, with the pictures, whose window
+// module is what a case makes of it.
+class Tree {
+ public:
+  Tree() {
+    const fs::path bin(SCALER_BIN_DIR);
+    fs::create_directories(dir_.path() / "bin");
+    fs::create_directories(dir_.path() / "lib" / "scaler-demos");
+    fs::copy_file(bin / "stretch1", program());
+    fs::create_directory_symlink(fs::canonical(bin.parent_path() / "share"), dir_ / "share");
+  }
+  fs::path program() const { return dir_.path() / "bin" / "stretch1"; }
+  fs::path module() const { return dir_.path() / "lib" / "scaler-demos" / "libscaler-window.so"; }
+
+  // A display is named, so the default tries the window first; the keys
+  // let it go on to headless.
+  RunResult Run() const {
+    return testing_support::RunCommand({testing_support::FindProgram("timeout").string(), "-k", "5",
+                                        "30", "/usr/bin/env", "DISPLAY=:9999", program().string(),
+                                        "--keys", "enter enter enter enter enter"});
+  }
+
+ private:
+  TempDir dir_;
+};
+
+void Copy(const fs::path& from, const fs::path& to, uintmax_t size) {
+  const std::string bytes = testing_support::ReadFile(from);
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, std::min<uintmax_t>(size, bytes.size()), out);
+  std::fclose(out);
+}
+
+TEST(ModuleFiles, OneLineAndTheNextBackend) {
+  const fs::path real =
+      fs::path(SCALER_BIN_DIR).parent_path() / "lib" / "scaler-demos" / "libscaler-window.so";
+  const uintmax_t real_size = fs::file_size(real);
+  struct Case {
+    const char* name;
+    std::function<void(const Tree&)> make;
+    const char* says;  // after the module's path
+  } cases[] = {
+      {"another build",
+       [](const Tree& t) { Copy(SCALER_OTHER_BUILD_MODULE, t.module(), UINTMAX_MAX); },
+       " belongs to another build of the programs"},
+      {"cut short at half", [&](const Tree& t) { Copy(real, t.module(), real_size / 2); },
+       " is cut short"},
+      {"cut short in its header", [&](const Tree& t) { Copy(real, t.module(), 40); },
+       " is cut short"},
+      {"empty", [&](const Tree& t) { Copy(real, t.module(), 0); }, " is empty"},
+      {"a FIFO", [](const Tree& t) { ASSERT_EQ(::mkfifo(t.module().c_str(), 0600), 0); },
+       " is not a regular file"},
+      {"a folder", [](const Tree& t) { fs::create_directory(t.module()); }, " is a folder"},
+      {"text", [](const Tree& t) { std::ofstream(t.module()) << "#!/bin/sh\nexit 0\n"; },
+       " is not a library"},
+      {"a program", [](const Tree& t) { Copy(t.program(), t.module(), UINTMAX_MAX); },
+       " carries no module identity"},
+  };
+
+  const Tree without;
+  const RunResult expected = without.Run();
+  ASSERT_NE(expected.err.find("no window (cannot load the window module: " +
+                              without.module().string() + ": No such file or directory)"),
+            std::string::npos)
+      << expected.err;
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Tree tree;
+    c.make(tree);
+    const RunResult run = tree.Run();
+    EXPECT_EQ(run.exit_code, expected.exit_code);
+    EXPECT_EQ(run.out, expected.out);
+    EXPECT_EQ(run.err, std::string("stretch1: no window (cannot load the window module: ") +
+                           tree.module().string() + c.says + "); running headless\n");
+  }
+}
+
+// The source files linked into `file`, from its symbol table.
+std::set<std::string> SourceFiles(const fs::path& file) {
+  const RunResult listing = testing_support::RunCommand(
+      {testing_support::FindProgram("readelf").string(), "-sW", file.string()});
+  std::set<std::string> files;
+  std::istringstream lines(listing.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+    if (f.size() == 8 && f[3] == "FILE") files.insert(f[7]);
+  }
+  return files;
+}
+
+// Each module holds its own code alone (none of the program's files: the
+// host, the emulated PC and the C++ run-time are the program's), and
+// exports its entry and little else.
+TEST(ModuleFiles, AModuleHoldsItsOwnCodeAlone) {
+  const fs::path bin(SCALER_BIN_DIR);
+  const std::set<std::string> program = SourceFiles(bin / "stretch1");
+  ASSERT_TRUE(program.count("session.cpp")) << "stretch1 has no symbol table to read";
+  int modules = 0;
+  for (const auto& entry : fs::directory_iterator(bin.parent_path() / "lib" / "scaler-demos")) {
+    const std::string file = entry.path().filename().string();  // libscaler-NAME.so
+    SCOPED_TRACE(file);
+    ++modules;
+    for (const std::string& source : SourceFiles(entry.path()))
+      EXPECT_TRUE(source == "crtstuff.c" || !program.count(source)) << source;
+    const RunResult exported = testing_support::RunCommand(
+        {testing_support::FindProgram("nm").string(), "-D", "--defined-only", entry.path()});
+    EXPECT_LE(std::count(exported.out.begin(), exported.out.end(), '\n'), 10) << exported.out;
+    const std::string name = file.substr(10, file.size() - 13);
+    EXPECT_NE(exported.out.find(" T scaler_" + name + "_module\n"), std::string::npos)
+        << exported.out;
+  }
+  EXPECT_GE(modules, 1);
+}
+
+}  // namespace
