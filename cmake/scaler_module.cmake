@@ -79,9 +79,10 @@ add_custom_target(scaler_module_imports DEPENDS ${SCALER_MODULE_IMPORTS})
 #
 # The module NAME: ENTRY_SOURCE (its SCALER_MODULE line) and LIBRARY's own
 # code, compiled position independent with hidden symbols; the module
-# exports its entry alone. LIBRARY's PRIVATE links are the module's own
-# outside libraries (SDL2, libchafa, FFmpeg), linked into the module; its
-# PUBLIC links are the host, which the programs provide.
+# exports its entry alone. What LIBRARY links from outside (SDL2, libchafa,
+# FFmpeg: imported targets, library names) is linked into the module; what
+# it links of this project (the host, the emulated PC, MCGA) the programs
+# provide.
 function(scaler_module name entry lib)
   set(module scaler-${name})
   set_target_properties(${lib} PROPERTIES POSITION_INDEPENDENT_CODE ON
@@ -95,10 +96,18 @@ function(scaler_module name entry lib)
   add_library(${module} MODULE $<TARGET_OBJECTS:${module}_entry> $<TARGET_OBJECTS:${lib}>)
   get_target_property(links ${lib} INTERFACE_LINK_LIBRARIES)
   foreach(link IN LISTS links)
-    if(link MATCHES "^\\$<LINK_ONLY:(.*)>$")
-      target_link_libraries(${module} PRIVATE ${CMAKE_MATCH_1})
-    else()
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+    set(ours OFF)
+    if(TARGET ${link})
+      get_target_property(imported ${link} IMPORTED)
+      if(NOT imported)
+        set(ours ON)
+      endif()
+    endif()
+    if(ours)
       target_link_libraries(scaler_module_hosts INTERFACE ${link})
+    else()
+      target_link_libraries(${module} PRIVATE ${link})
     endif()
   endforeach()
   file(CONFIGURE OUTPUT ${SCALER_GENERATED_DIR}/${module}.map
