@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -54,6 +55,7 @@ TEST(TerminalLimits, AnyReportedSizeStaysBounded) {
     for (const Size& size : sizes) {
       const std::string what = std::string(graphics) + ", " + size.what;
       PtyProgram run("stretch1", {"--video", "terminal", "--term-graphics", graphics}, size.setup);
+      run.AnswerRequests();
       ASSERT_TRUE(run.started());
       ASSERT_TRUE(run.Shows("\x1b[?2026l")) << what << ": the title";
       run.Forget();
@@ -86,6 +88,32 @@ TEST(TerminalLimits, StalledTerminalEndsOnSigterm) {
     EXPECT_EQ(run.Exit(), 255) << graphics;
     ExpectGivenBack(run, graphics);
     EXPECT_TRUE(run.out().ends_with(std::string(kLeave) + "^C\r\n")) << graphics;
+  }
+}
+
+// A terminal that takes long to draw each frame (it answers the status
+// request after it) is sent the next only once it has answered: never
+// more than one frame in flight, and Ctrl-C ends the run at once.
+TEST(TerminalLimits, SlowTerminalHasOneFrameInFlight) {
+  for (const char* graphics : {"symbols", "sixel"}) {
+    PtyProgram run("stretch2", {"--video", "terminal", "--term-graphics", graphics});
+    run.AnswerRequests("\x1b[?62c", milliseconds(150));
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.Shows("\x1b[?2026l")) << graphics;
+    run.Type("\r");
+    int most = 0;
+    run.ReadUntil(
+        [&] {
+          most = std::max(most, run.requests() - run.answers());
+          return false;
+        },
+        std::chrono::milliseconds(1500));
+    EXPECT_EQ(most, 1) << graphics << ": frames in flight";
+    EXPECT_GE(run.answers(), 4) << graphics;
+    EXPECT_LE(run.requests(), 12) << graphics << ": 1.5 s at 150 ms a frame";
+    run.Type("\x03");
+    EXPECT_EQ(run.Exit(), 255) << graphics;
+    ExpectGivenBack(run, graphics);
   }
 }
 

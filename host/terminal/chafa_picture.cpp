@@ -12,6 +12,12 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 200;
 
+// Two threads draw a frame in about two thirds of the time of one; more
+// only add to the processor time (they wait on each other), and by default
+// the library starts one a core.
+constexpr int kThreads = 2;
+constexpr float kWorkFactor = 0.2F;
+
 // A term info for `term` alone, to lend the sequences the user's terminal
 // description lacks when a mode is forced.
 ChafaTermInfo* InfoFor(const char* term) {
@@ -63,6 +69,7 @@ void ScaleNearest(const std::vector<uint8_t>& rgb, int width, int height, int ca
 
 ChafaPicture::ChafaPicture(TermGraphics graphics, TermColours colours, char** term_env)
     : graphics_(graphics), colours_(colours), chafa_(std::make_unique<Chafa>()) {
+  chafa_set_n_threads(kThreads);
   chafa_->info = chafa_term_db_detect(chafa_term_db_get_default(), term_env);
   if (graphics == TermGraphics::kKitty) {
     ChafaTermInfo* lender = InfoFor("xterm-kitty");
@@ -98,6 +105,9 @@ void Prepare(ChafaCanvasConfig*& config, ChafaCanvas*& canvas, int& have_cols, i
   // The screen's own colours, not a dithered approximation.
   chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+  // Symbols are chosen among fewer candidates than by default: the
+  // picture is as good to the eye, the work per frame a sixth less.
+  if (mode == CHAFA_PIXEL_MODE_SYMBOLS) chafa_canvas_config_set_work_factor(config, kWorkFactor);
   canvas = chafa_canvas_new(config);
   have_cols = cols;
   have_rows = rows;

@@ -54,6 +54,14 @@ constexpr size_t kMaxAnswerBytes = 4096;
 // (others ignore the mode), so that it is never seen half drawn.
 constexpr std::string_view kBeginFrame = "\x1b[?2026h";
 constexpr std::string_view kEndFrame = "\x1b[?2026l";
+// Device status: answered "CSI 0 n" once all before it is drawn.
+constexpr std::string_view kStatusRequest = "\x1b[5n";
+// How long an answer is waited for: the first (a terminal that does not
+// answer costs this once), and at least, after 4 round trips.
+constexpr int kFirstAnswerMs = 1000;
+constexpr int kMinAnswerMs = 100;
+// At the end, how long answers still on their way are waited for.
+constexpr int kDrainAnswersMs = 200;
 constexpr std::string_view kDeleteKittyImages = "\x1b_Ga=d\x1b\\";
 
 const char* Env(const char* name) {
@@ -184,6 +192,7 @@ class TerminalBackend final : public Backend {
       if (now >= until) return;
       Clock::time_point wake = until;
       if (decoder_.pending()) wake = std::min(wake, escape_due_);
+      if (dirty_ && in_flight_ > 0 && !request_unsent_) wake = std::min(wake, answer_due_);
       pollfd fds[2] = {{tty_->input_fd(), POLLIN, 0}, {tty_->output_fd(), POLLOUT, 0}};
       const nfds_t n = pending_output() ? 2 : 1;
       const auto ms = wake == HostTime::max()
@@ -223,6 +232,7 @@ class TerminalBackend final : public Backend {
   void Decode(std::string_view bytes) {
     std::vector<TermKey> keys;
     decoder_.Feed(bytes, keys);
+    Answered(decoder_.TakeStatusReplies());
     if (decoder_.pending()) escape_due_ = Clock::now() + milliseconds(kEscapeTimeoutMs);
     Type(keys);
   }
@@ -255,6 +265,37 @@ class TerminalBackend final : public Backend {
 
   bool pending_output() const { return sent_ < out_.size(); }
 
+  // One frame in flight: each ends with a status request, and the next is
+  // drawn once the terminal has answered them all (it answers in order,
+  // after drawing what came before), or when the answer is late. A
+  // terminal that has never answered is waited for once, at the first.
+  void Answered(int answers) {
+    if (answers <= 0) return;
+    answered_ever_ = true;
+    in_flight_ = std::max(0, in_flight_ - answers);
+    if (in_flight_ == 0 && !request_unsent_) {
+      const Clock::duration took = Clock::now() - request_sent_;
+      round_trip_ = round_trip_ == Clock::duration::zero() ? took : (7 * round_trip_ + took) / 8;
+    }
+  }
+
+  bool MayDraw() const {
+    return in_flight_ == 0 || (!request_unsent_ && Clock::now() >= answer_due_);
+  }
+
+  // The request went out with the last of its frame: its answer is due.
+  void RequestSent() {
+    request_unsent_ = false;
+    request_sent_ = Clock::now();
+    Clock::duration wait = milliseconds(kFirstAnswerMs);
+    if (answered_ever_)
+      wait = std::clamp<Clock::duration>(4 * round_trip_ + milliseconds(50),
+                                         milliseconds(kMinAnswerMs), milliseconds(kFirstAnswerMs));
+    else if (requests_ > 1)
+      wait = Clock::duration::zero();
+    answer_due_ = request_sent_ + wait;
+  }
+
   // Writes what the terminal takes; when it has taken everything, draws
   // the latest frame (if there is one it has not seen).
   void Pump() {
@@ -274,13 +315,13 @@ class TerminalBackend final : public Backend {
       }
       out_.clear();
       sent_ = 0;
-      const bool resized = Tty::Resized();
-      if (resized) {
+      if (request_unsent_) RequestSent();
+      if (Tty::Resized()) {
         size_ = tty_->Size();
         fresh_ = true;
+        if (shown_any_) dirty_ = true;  // the whole picture again
       }
-      if (!dirty_ && !resized) return;
-      if (!shown_any_ && !dirty_) return;
+      if (!dirty_ || !MayDraw()) return;
       Render();
       dirty_ = false;
     }
@@ -323,6 +364,10 @@ class TerminalBackend final : public Backend {
       writer_.Forget();
     }
     out_ += kEndFrame;
+    out_ += kStatusRequest;
+    ++in_flight_;
+    ++requests_;
+    request_unsent_ = true;
   }
 
   // The largest image the terminal shows: what it said, or for sixel
@@ -359,7 +404,7 @@ class TerminalBackend final : public Backend {
       // reads slowly or not at all never holds the ending up.
       out_.clear();
       sent_ = 0;
-      tty_->Restore();
+      tty_->Restore(answered_ever_ ? kDrainAnswersMs : 0);
     }
     for (const std::string& line : lines_) ConsoleLine(line);
     lines_.clear();
@@ -386,6 +431,12 @@ class TerminalBackend final : public Backend {
   size_t sent_ = 0;
   TermKeyDecoder decoder_;
   Clock::time_point escape_due_{};
+  int in_flight_ = 0;  // status requests not answered
+  int requests_ = 0;
+  bool request_unsent_ = false;
+  bool answered_ever_ = false;
+  Clock::time_point request_sent_{}, answer_due_{};
+  Clock::duration round_trip_{};
   std::vector<TypedKey> typed_;
   std::vector<std::string> lines_;
 };

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "host/interrupt.h"
 
@@ -52,12 +53,7 @@ void SetModes(const termios& modes) {
 // terminal has not read yet is discarded first, so that the restoring
 // sequence fits at once and reaches a terminal that reads again whole;
 // a terminal that takes nothing still costs at most 50 ms.
-void RestoreNow() {
-  if (!g_state.active) return;
-  g_state.active = 0;
-  tcflush(g_state.out_fd, TCOFLUSH);
-  const char* p = g_state.sequence;
-  size_t left = g_state.length;
+void WriteWhole(const char* p, size_t left) {
   for (int tries = 0; left > 0 && tries < 5; ++tries) {
     const ssize_t n = write(g_state.out_fd, p, left);
     if (n > 0) {
@@ -70,6 +66,41 @@ void RestoreNow() {
       poll(&out, 1, 10);
     }
   }
+}
+
+// Asks for the terminal's status and reads what it sends (dropped) until
+// the answer or `ms`: it answers in order, so the answers to the requests
+// before are read too, and none reaches the shell after us.
+void DrainAnswers(int ms) {
+  static constexpr char kRequest[] = "\x1b[5n", kAnswer[] = "\x1b[0n";
+  WriteWhole(kRequest, sizeof kRequest - 1);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  char tail[4] = {};  // the last bytes read, for an answer split over reads
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+            .count();
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (left <= 0 || poll(&in, 1, static_cast<int>(left)) != 1 || !(in.revents & POLLIN)) return;
+    char buffer[4096 + 4];
+    std::memcpy(buffer, tail, 4);
+    const ssize_t n = read(STDIN_FILENO, buffer + 4, 4096);
+    if (n <= 0) return;
+    if (std::string_view(buffer, static_cast<size_t>(n) + 4).find(kAnswer) !=
+        std::string_view::npos)
+      return;
+    std::memcpy(tail, buffer + n, 4);
+  }
+}
+
+// `drain_ms`: how long answers still on their way are waited for (not in
+// a signal handler).
+void RestoreNow(int drain_ms = 0) {
+  if (!g_state.active) return;
+  g_state.active = 0;
+  tcflush(g_state.out_fd, TCOFLUSH);
+  WriteWhole(g_state.sequence, g_state.length);
+  if (drain_ms > 0) DrainAnswers(drain_ms);
   SetModes(g_state.saved);
 }
 
@@ -198,12 +229,12 @@ void Tty::Enter(std::string_view leave) {
   WriteAll("\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J", 1000);
 }
 
-void Tty::Restore() {
+void Tty::Restore(int drain_ms) {
   sigset_t all, old;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
   const bool was = g_state.active != 0;
-  RestoreNow();
+  RestoreNow(drain_ms);
   if (was) {
     for (size_t i = 0; i < std::size(kCrashSignals); ++i)
       sigaction(kCrashSignals[i], &g_previous_crash[i], nullptr);

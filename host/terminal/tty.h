@@ -28,8 +28,10 @@ class Tty {
   // Raw mode and the alternate screen (cursor hidden, no autowrap). `leave`
   // is written before the usual restoring sequence when giving it back.
   void Enter(std::string_view leave);
-  // Gives the terminal back now (idempotent).
-  void Restore();
+  // Gives the terminal back now (idempotent). With `drain_ms`, first waits
+  // that long at most for the answers to status requests still on their
+  // way, so that they reach us and not the shell.
+  void Restore(int drain_ms = 0);
   bool entered() const;
 
   TermSize Size() const;

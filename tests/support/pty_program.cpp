@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -44,8 +45,21 @@ PtyProgram::~PtyProgram() {
   if (master_ >= 0) close(master_);
 }
 
+void PtyProgram::SendDue() {
+  while (!due_.empty() && due_.front() <= PtyClock::now()) {
+    Type("\x1b[0n");
+    ++answers_;
+    due_.erase(due_.begin());
+  }
+}
+
 bool PtyProgram::ReadOnce(int ms) {
   if (master_ < 0) return false;
+  SendDue();
+  if (!due_.empty()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due_.front() - PtyClock::now());
+    ms = std::min(ms, std::max(0, static_cast<int>(left.count())));
+  }
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, ms) != 1) return false;
   char buffer[65536];
@@ -70,7 +84,13 @@ void PtyProgram::Answer() {
       answered_ = out_.size() > 3 ? out_.size() - 3 : answered_;
       return;
     }
-    Type(at == status ? std::string("\x1b[0n") : *attributes_);
+    if (at == status) {
+      ++requests_;
+      due_.push_back(PtyClock::now() + delay_);
+      SendDue();
+    } else {
+      Type(*attributes_);
+    }
     answered_ = at + 3;
   }
 }

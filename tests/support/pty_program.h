@@ -39,9 +39,16 @@ class PtyProgram {
 
   // Answer the device status (CSI 5 n) and attributes (CSI c) requests
   // while reading, the latter as `attributes` (xterm as a VT340 by default).
-  void AnswerRequests(std::string attributes = "\x1b[?63;1;2;4;6;9;15;22c") {
+  // Status answers are sent `delay` after the request was read, as a
+  // terminal busy drawing would.
+  void AnswerRequests(std::string attributes = "\x1b[?63;1;2;4;6;9;15;22c",
+                      PtyClock::duration delay = {}) {
     attributes_ = std::move(attributes);
+    delay_ = delay;
   }
+  // Status requests read, and answers sent, so far.
+  int requests() const { return requests_; }
+  int answers() const { return answers_; }
 
   // Reads what the program writes until `done` holds or `limit` passes.
   template <class Done>
@@ -96,6 +103,10 @@ class PtyProgram {
   termios before_{};
   std::optional<int> code_;
   std::optional<std::string> attributes_;
+  PtyClock::duration delay_{};
+  std::vector<PtyClock::time_point> due_;  // status answers not sent yet
+  int requests_ = 0, answers_ = 0;
+  void SendDue();
   long max_rss_kb_ = 0;
 };
 
