@@ -233,6 +233,7 @@ describe('endings', () => {
     assert.equal(end.exitCode, 255);
     assert.equal(end.lines.at(-1), '^C');
     assert.equal(end.status, 'exit code 255');
+    assert.equal(await page.isDisabled('#ctrl-break'), true, 'nothing to break after the end');
     await page.close();
   });
 
@@ -446,6 +447,28 @@ describe('the user\'s photo', () => {
     } finally {
       fs.rmSync(drive, {recursive: true, force: true});
     }
+    await page.close();
+  });
+});
+
+describe('the link to a run', () => {
+  it('"Copy link": the program and what was typed, which runs the same way again', async () => {
+    const page = await open({program: 'stretch2'});
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => scalerPage.stats.newFrames > 5, null, {timeout: 30000});
+    await page.keyboard.press('Space');
+    await waitForEnd(page);
+    await page.click('#copy-link');
+    await page.waitForFunction(() => document.getElementById('link').value !== '');
+    const link = new URL(await page.inputValue('#link'));
+    assert.equal(link.searchParams.get('program'), 'stretch2');
+    assert.match(link.searchParams.get('keys'), /^\+\d+ms enter \+\d+ms space$/);
+    link.searchParams.set('test', '1');
+    await page.goto(link.href);
+    const again = await waitForEnd(page);
+    assert.equal(again.exitCode, 0, again.status);
+    assert.ok((await frames(page)).some((f) => f.mode === '13h'), 'the picture moved again');
     await page.close();
   });
 });

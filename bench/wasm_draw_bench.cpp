@@ -1,0 +1,75 @@
+// The scaled draw's cost in WebAssembly, kernel by kernel (not a test):
+// one cycle of stretch2's full-screen frames (steps 1 to 6 and back to 2)
+// and stretch3's twenty centred boxes, drawn with each kernel the build
+// has; the fastest of several rounds counts. Built by the web build and
+// run under node:
+//   node build-web/tests/web/wasm_draw_bench.js
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+
+#include "MCGA/MCGA.h"
+#include "demos/scaler.h"
+#include "platform/machine.h"
+
+namespace {
+
+constexpr std::array<uint16_t, 11> kStretch2Cycle{1, 2, 3, 4, 5, 6, 6, 5, 4, 3, 2};
+constexpr int kRounds = 7;
+constexpr int kCycles = 200;
+
+// Microseconds per draw of `draw()`'s `draws` draws, the fastest round.
+template <class F>
+double Fastest(F draw, int draws) {
+  double best = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int c = 0; c < kCycles; ++c) draw();
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count() / (kCycles * draws));
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  platform::ResetMachine();
+  MCGA_ZeroGlobals();
+  Scaler_ZeroGlobals();
+  MCGA_StartUp();
+  Gmode();
+  AllocTex();
+  uint8_t* texture = platform::TheMemory().Ptr(Tex.seg, Tex.ofs);
+  for (int i = 0; i < 64000; ++i) texture[i] = static_cast<uint8_t>(1 + (i * 37 + i / 200) % 255);
+
+  std::printf("%-10s %14s %14s\n", "kernel", "stretch2 us", "stretch3 us");
+  double portable_full = 0, portable_boxes = 0;
+  for (ScaledDrawKernel kernel : ScaledDrawKernels()) {
+    SetScaledDrawKernel(kernel);
+    const double full = Fastest(
+        [] {
+          for (uint16_t s : kStretch2Cycle) DrawScaled(320, 200, s, s, 0, 0);
+        },
+        static_cast<int>(kStretch2Cycle.size()));
+    const double boxes = Fastest(
+        [] {
+          for (uint16_t s = 1; s <= 20; ++s) {
+            const auto xscale = static_cast<uint16_t>(320 / s);
+            const auto yscale = static_cast<uint16_t>(200 / s);
+            DrawScaled(xscale, yscale, s, s, static_cast<int16_t>((320 - xscale) / 2),
+                       static_cast<int16_t>((200 - yscale) / 2));
+          }
+        },
+        20);
+    if (kernel == ScaledDrawKernel::kPortable) {
+      portable_full = full;
+      portable_boxes = boxes;
+    }
+    std::printf("%-10s %14.2f %14.2f   %.2fx and %.2fx the portable kernel's speed\n",
+                ScaledDrawKernelName(kernel), full, boxes, portable_full / full,
+                portable_boxes / boxes);
+  }
+  return 0;
+}
