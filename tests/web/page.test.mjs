@@ -336,7 +336,7 @@ describe('the layout', () => {
       if (minHeight) assert.ok(screen.height >= minHeight, `height ${screen.height}`);
       if (touch) {
         assert.ok((await inView('#touch-keys [data-code=Enter]')).inside, 'the Enter key in view');
-        await page.tap('#side');  // the screen loses the focus: the status tells to tap it
+        await page.tap('#side h1');  // the screen loses the focus: the status tells to tap it
         assert.match(await page.textContent('#status'), /tap the screen/);
       }
       await context.close();
