@@ -95,6 +95,12 @@ const Case kCases[] = {
     {"kitty's reply is swallowed", "\x1b_Gi=1;OK\x1b\\a", {0x1E61}},
     {"Alt+Shift+P alone is a key", "\x1bP", {0x1900}},
     {"DCS and OSC answers are swallowed", "\x1bP1$r0m\x1b\\\x1b]11;rgb:0/0/0\ab", {0x3062}},
+    {"a key's ESC ends a string, short or long", "\x1bP1$r\x1bx\x1b]11;\x1b[A", {0x2D00, 0x4800}},
+    {"CAN and SUB end a string",
+     "\x1b]11;\x18"
+     "a\x1b_G\x1a"
+     "b",
+     {0x1E61, 0x3062}},
     {"text beyond ASCII is dropped", "\xc3\xa9z", {0x2C7A}},
     {"keys around a sequence", "a\x1b[Ab", {0x1E61, 0x4800, 0x3062}},
     {"Ctrl-C inside a sequence ends it", "\x1b\x03", {0x011B, kBreak}},

@@ -214,6 +214,22 @@ size_t Utf8Length(uint8_t lead) {
   return 1;
 }
 
+// The end of the string whose ESC and introducer start `s`: ST, BEL after
+// OSC, CAN and SUB end it and belong to it; any other ESC ends it and begins
+// a sequence of its own, as when a long string is dropped (SkipBytes). npos
+// while it is unfinished.
+size_t StringEnd(std::string_view s, bool osc) {
+  for (size_t i = 2; i < s.size(); ++i) {
+    const auto c = static_cast<uint8_t>(s[i]);
+    if (c == 0x18 || c == 0x1A || (osc && c == 0x07)) return i + 1;
+    if (c == 0x1B) {
+      if (i + 1 == s.size()) return std::string_view::npos;
+      return s[i + 1] == '\\' ? i + 2 : i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // Decodes the sequence at the start of `s` into `keys`: the bytes used, or
 // 0 when it is unfinished and more may come (never when `final`).
 size_t DecodeOne(std::string_view s, bool final, std::vector<TermKey>& keys, int& replies) {
@@ -235,14 +251,10 @@ size_t DecodeOne(std::string_view s, bool final, std::vector<TermKey>& keys, int
   }
   const char intro = s[1];
   // Strings a terminal may send back (kitty's image replies, answers in
-  // DCS or OSC): swallowed up to their terminator, ST or (OSC) BEL. Left
-  // unterminated until the timeout, it was Alt with a key after all.
+  // DCS or OSC): swallowed up to their end. Left unterminated until the
+  // timeout, it was Alt with a key after all.
   if (intro == '_' || intro == 'P' || intro == ']') {
-    const size_t st = s.find("\x1b\\", 2);
-    const size_t bel = intro == ']' ? s.find('\a', 2) : std::string_view::npos;
-    const size_t end = std::min(st == std::string_view::npos ? st : st + 2,
-                                bel == std::string_view::npos ? bel : bel + 1);
-    if (end != std::string_view::npos) return end;
+    if (const size_t end = StringEnd(s, intro == ']'); end != std::string_view::npos) return end;
     if (!final) return 0;
   }
   if (intro == '[') {
