@@ -74,9 +74,14 @@ void JpegErrorExit(j_common_ptr cinfo) {
   std::longjmp(errors->jump, 1);
 }
 
+// A file that ends early is refused: decoding stops at once rather than
+// filling the rest of a picture that may declare 100 million pixels.
 void JpegMessage(j_common_ptr cinfo, int level) {
   auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) errors->truncated = true;
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    errors->truncated = true;
+    std::longjmp(errors->jump, 1);
+  }
 }
 
 struct JpegState {
@@ -140,9 +145,9 @@ RgbaImage DecodeJpeg(std::span<const uint8_t> bytes) {
   JpegState state{};
   if (!DecodeJpegInto(bytes, image, state)) {
     if (state.too_large) CheckSize(state.cinfo.image_width, state.cinfo.image_height);
+    if (state.errors.truncated) throw Error("truncated JPEG data");
     throw Error(std::string("damaged JPEG data (") + state.errors.message + ")");
   }
-  if (state.errors.truncated) throw Error("truncated JPEG data");
   return image;
 }
 
