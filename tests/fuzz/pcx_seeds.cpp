@@ -1,19 +1,17 @@
 #include "tests/fuzz/pcx_seeds.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/seeds.h"
 #include "tests/support/images.h"
 
 namespace pcx_fuzz {
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using fuzz::Bytes;
 using testing_support::EncodePcx;
 using testing_support::MakePicture;
 
@@ -85,20 +83,8 @@ int MakeSeeds(const char* dir) {
     seeds.push_back({"random-" + std::to_string(size), bytes});
   }
 
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  for (const auto& [name, bytes] : seeds) {
-    const fs::path path = fs::path(dir) / (name + ".pcx");
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    // An empty seed writes nothing: fwrite must not be given its null data.
-    if (!f || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) ||
-        std::fclose(f) != 0) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
-      return 1;
-    }
-  }
-  std::printf("%zu seeds in %s\n", seeds.size(), dir);
-  return 0;
+  for (auto& seed : seeds) seed.first += ".pcx";
+  return fuzz::WriteSeeds(dir, seeds);
 }
 
 }  // namespace pcx_fuzz

@@ -1,0 +1,207 @@
+// libFuzzer target for the picture tool's inputs: every input is a file
+// given to `pcxtool convert` (PNG, JPEG, GIF or anything else), decoded and
+// converted as that command does it, the fit and the dithering picked by
+// the input's size. The outcome is a PCX file or an Error with a reason of
+// one line; any other exception is a failure. A PCX made must be a
+// well-formed 320x200 256-colour file of at most 65535 bytes that decodes
+// to the picture converted, and that the demos' loader shows as it is.
+#include <gif_lib.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+
+#include "tests/fuzz/seeds.h"
+#include "tools/convert.h"
+#include "tools/file_io.h"
+#include "tools/image_loader.h"
+#include "tools/pcx_image.h"
+#include "tools/pcx_reader.h"
+
+namespace {
+
+using fuzz::Bytes;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "picture_fuzzer: %s\n", what);
+  std::abort();
+}
+
+void CheckPcx(const pcxkit::Converted& out) {
+  if (out.pcx.size() > pcxkit::kMaxFileSize) Fail("a PCX file over 65535 bytes");
+  std::string problem;
+  const auto decoded = pcxkit::DecodePcx(out.pcx, &problem);
+  if (!decoded) {
+    std::fprintf(stderr, "picture_fuzzer: the PCX file made is %s\n", problem.c_str());
+    Fail("a PCX file that is not well-formed");
+  }
+  if (!(*decoded == out.image)) Fail("the PCX file holds another picture than the one converted");
+  const pcxkit::DemoView view = pcxkit::ViewAsDemos(out.pcx);
+  if (!view.palette_read || view.surface != out.image.pixels || view.dropped != 0)
+    Fail("the demos' loader shows another picture");
+  if (out.colours < 1 || out.colours > 256) Fail("a colour count out of range");
+}
+
+// --- Seeds: small pictures in each format and the shapes the tool meets.
+
+uint8_t Shade(int x, int y, int channel) {
+  return static_cast<uint8_t>(x * (3 + channel) + y * (5 - channel) + ((x / 4 + y / 4) & 1) * 90);
+}
+
+Bytes Png(int width, int height, uint32_t format) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(width);
+  png.height = static_cast<png_uint_32>(height);
+  png.format = format;
+  const bool indexed = format & PNG_FORMAT_FLAG_COLORMAP;
+  const int channels = indexed ? 1 : static_cast<int>(PNG_IMAGE_PIXEL_CHANNELS(format));
+  Bytes colormap;
+  if (indexed) {
+    png.colormap_entries = 16;
+    for (int i = 0; i < 16 * 3; ++i) colormap.push_back(static_cast<uint8_t>(i * 5));
+  }
+  Bytes pixels(static_cast<size_t>(width * height * channels));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < channels; ++c)
+        pixels[static_cast<size_t>((y * width + x) * channels + c)] =
+            indexed ? Shade(x, y, c) % 16 : Shade(x, y, c);
+  const void* map = indexed ? colormap.data() : nullptr;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), 0, map))
+    Fail("cannot size a PNG seed");
+  Bytes out(size);
+  if (!png_image_write_to_memory(&png, out.data(), &size, 0, pixels.data(), 0, map))
+    Fail("cannot write a PNG seed");
+  out.resize(size);
+  return out;
+}
+
+Bytes Jpeg(int width, int height, bool grey, bool progressive) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = grey ? 1 : 3;
+  cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 75, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  Bytes row(static_cast<size_t>(width) * cinfo.input_components);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = static_cast<int>(cinfo.next_scanline);
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < cinfo.input_components; ++c)
+        row[static_cast<size_t>(x) * cinfo.input_components + c] = Shade(x, y, c);
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+int AppendGif(GifFileType* gif, const GifByteType* data, int length) {
+  auto* out = static_cast<Bytes*>(gif->UserData);
+  out->insert(out->end(), data, data + length);
+  return length;
+}
+
+struct GifFrame {
+  int left, top, width, height;
+  bool local_colours;
+  int transparent;  // NO_TRANSPARENT_COLOR for none
+};
+
+Bytes Gif(int screen_width, int screen_height, std::initializer_list<GifFrame> frames) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, AppendGif, &error);
+  if (!gif) Fail("cannot start a GIF seed");
+  GifColorType colours[16];
+  for (int i = 0; i < 16; ++i)
+    colours[i] = {static_cast<GifByteType>(i * 16), static_cast<GifByteType>(255 - i * 16),
+                  static_cast<GifByteType>(i * 40)};
+  ColorMapObject* map = GifMakeMapObject(16, colours);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, screen_width, screen_height, 4, 0, map);
+  for (const GifFrame& f : frames) {
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = f.transparent;
+    gcb.DelayTime = 10;
+    GifByteType ext[4];
+    const size_t n = EGifGCBToExtension(&gcb, ext);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
+    EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, f.local_colours ? map : nullptr);
+    std::vector<GifPixelType> line(static_cast<size_t>(f.width));
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < f.width; ++x) line[static_cast<size_t>(x)] = Shade(x, y, 0) % 16;
+      EGifPutLine(gif, line.data(), f.width);
+    }
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+fuzz::Seeds MakeSeeds() {
+  const Bytes png = Png(64, 40, PNG_FORMAT_RGBA);
+  return {
+      {"rgba-64x40.png", png},
+      {"grey-10x300.png", Png(10, 300, PNG_FORMAT_GRAY)},
+      {"palette-33x7.png", Png(33, 7, PNG_FORMAT_RGB_COLORMAP)},
+      {"one-pixel.png", Png(1, 1, PNG_FORMAT_RGB)},
+      {"cut.png", Bytes(png.begin(), png.begin() + static_cast<long>(png.size() / 2))},
+      {"rgb-48x48.jpg", Jpeg(48, 48, false, false)},
+      {"grey-progressive-40x24.jpg", Jpeg(40, 24, true, true)},
+      {"wide-400x3.jpg", Jpeg(400, 3, false, false)},
+      {"one-frame.gif", Gif(40, 30, {{0, 0, 40, 30, false, NO_TRANSPARENT_COLOR}})},
+      {"two-frames-transparent.gif",
+       Gif(40, 30, {{5, 5, 20, 10, false, 3}, {0, 0, 40, 30, true, NO_TRANSPARENT_COLOR}})},
+      {"frame-past-the-screen.gif", Gif(16, 16, {{10, 12, 30, 20, false, NO_TRANSPARENT_COLOR}})},
+      {"not-a-picture.txt", fuzz::ToBytes("P6\n2 2\n255\n")},
+      {"empty", {}},
+  };
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::MakeSeedsIfAsked(*argc, *argv, MakeSeeds);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  pcxkit::ConvertOptions options;
+  options.fit = static_cast<pcxkit::FitMode>(size % 3);
+  options.dither = size % 2 == 0;
+  try {
+    const pcxkit::RgbaImage image = pcxkit::DecodeImage(std::span<const uint8_t>(data, size));
+    if (image.width < 1 || image.height < 1 ||
+        image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
+      Fail("a decoded picture whose pixels do not match its size");
+    CheckPcx(pcxkit::ConvertForDemos(image, options));
+  } catch (const pcxkit::Error& error) {
+    const std::string why = error.what();
+    if (why.empty() || why.find('\n') != std::string::npos)
+      Fail("an error without a reason of one line");
+  }
+  return 0;
+}
