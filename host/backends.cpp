@@ -34,13 +34,13 @@ bool Set(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
 }
+// Without a display named there is no window: said without loading SDL.
+bool DisplayNamed(std::string& why_not) {
+  if (Set("SDL_VIDEODRIVER") || Set("DISPLAY") || Set("WAYLAND_DISPLAY")) return true;
+  why_not = "DISPLAY is not set";
+  return false;
+}
 std::unique_ptr<Backend> OpenWindow(const HostOptions& options, std::string& why_not) {
-  // Without a display named there is no window: say so without loading
-  // SDL at all.
-  if (!Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
-    why_not = "DISPLAY is not set";
-    return nullptr;
-  }
   return OpenModuleBackend("window", options, why_not);
 }
 #endif
@@ -58,17 +58,18 @@ std::unique_ptr<Backend> OpenTerminal(const HostOptions& options, std::string& w
 // opened, headless when a script types, and so on.
 constexpr BackendRow kBackends[] = {
 #ifdef SCALER_HAVE_WEB
-    {"web", "the page's canvas; the page's keyboard types into it", nullptr, Always,
+    {"web", "the page's canvas; the page's keyboard types into it", nullptr, Always, nullptr,
      OpenWebBackend},
 #endif
 #ifdef SCALER_HAVE_WINDOW
-    {"window", "an SDL2 window; the keyboard types into it", WindowOptions, Always, OpenWindow},
+    {"window", "an SDL2 window; the keyboard types into it", WindowOptions, Always, DisplayNamed,
+     OpenWindow},
 #endif
     {"headless", "no screen; the scripted keyboard and a virtual clock", nullptr, WithScript,
-     OpenHeadlessBackend},
+     nullptr, OpenHeadlessBackend},
 #ifdef SCALER_HAVE_TERMINAL
     {"terminal", "the terminal itself: text, and pictures through libchafa", TerminalOptions,
-     InATerminal, OpenTerminal},
+     InATerminal, nullptr, OpenTerminal},
 #endif
 };
 
@@ -76,6 +77,15 @@ constexpr BackendRow kBackends[] = {
 
 std::span<const BackendRow> BackendTable() {
   return kBackends;
+}
+
+const BackendRow* FirstChoice(const HostOptions& options) {
+  if (!options.video.empty()) return FindBackend(options.video);
+  for (const BackendRow& row : kBackends) {
+    std::string why_not;
+    if (row.chosen_by_default(options) && (!row.present || row.present(why_not))) return &row;
+  }
+  return nullptr;
 }
 
 const BackendRow* FindBackend(std::string_view name) {

@@ -23,11 +23,19 @@ struct BackendRow {
   // Whether it may be chosen when --video is not given. Rows are tried in
   // table order; the first that opens is the one.
   bool (*chosen_by_default)(const HostOptions& options);
+  // Whether it is there to be opened, found without opening it (a display
+  // named), with `why_not` set when it is not; null when it always is.
+  // --which-video answers with the first row the default may choose that
+  // is there.
+  bool (*present)(std::string& why_not);
   // Opens it; null with `why_not` set when it cannot.
   std::unique_ptr<Backend> (*open)(const HostOptions& options, std::string& why_not);
 };
 
 std::span<const BackendRow> BackendTable();
+// The row --video names, or the first that the default rule would try
+// that is there (`present`); null when there is none.
+const BackendRow* FirstChoice(const HostOptions& options);
 const BackendRow* FindBackend(std::string_view name);
 // "window, headless or terminal": the names, for messages.
 std::string BackendNames();

@@ -71,13 +71,19 @@ void HintMissingPicture(const char* name, const Session& session) {
                name, name);
 }
 
+std::unique_ptr<Backend> Open(const BackendRow& row, const HostOptions& options,
+                              std::string& why_not) {
+  if (row.present && !row.present(why_not)) return nullptr;
+  return row.open(options, why_not);
+}
+
 // The backend --video names, or the first of the table that the default
 // rule allows and that opens.
 std::unique_ptr<Backend> ChooseBackend(const char* name, const HostOptions& options, int& failure) {
   std::string why_not;
   if (!options.video.empty()) {
     const BackendRow* row = FindBackend(options.video);
-    if (auto backend = row->open(options, why_not)) return backend;
+    if (auto backend = Open(*row, options, why_not)) return backend;
     failure = Usage(name, "cannot use --video " + options.video + ": " + why_not);
     return nullptr;
   }
@@ -85,7 +91,7 @@ std::unique_ptr<Backend> ChooseBackend(const char* name, const HostOptions& opti
   for (const BackendRow& row : BackendTable()) {
     if (!row.chosen_by_default(options)) continue;
     why_not.clear();
-    if (auto backend = row.open(options, why_not)) {
+    if (auto backend = Open(row, options, why_not)) {
       if (!passed.empty())
         std::fprintf(stderr, "%s: %s; running %s\n", name, passed.c_str(), row.name);
       return backend;
@@ -137,6 +143,11 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
     }
     for (const std::string& note : picture.notes)
       std::fprintf(stderr, "%s: %s\n", name, Escaped(note).c_str());
+  }
+  if (options.which_video) {
+    const BackendRow* row = FirstChoice(options);
+    std::printf("%s\n", row ? row->name : "none");
+    return 0;
   }
   std::optional<KeyScript> script;
   if (options.keys) {

@@ -102,6 +102,12 @@ const std::vector<HostOption>& Rows() {
          o.no_aspect = true;
          return std::string();
        }},
+      {"--which-video", nullptr,
+       "print the backend the run would take (--video or the default), or none",
+       [](std::string_view, HostOptions& o) {
+         o.which_video = true;
+         return std::string();
+       }},
       {"--help", nullptr, "this text (also -h)",
        [](std::string_view, HostOptions& o) {
          o.help = true;

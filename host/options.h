@@ -47,6 +47,7 @@ struct HostOptions {
   bool version = false;  // --version
   // PICTURE: a file the program opens in place of its own picture.
   std::optional<std::filesystem::path> picture;
+  bool which_video = false;
   // The settings of each backend one of whose options was given, by the
   // backend's name.
   std::map<std::string, std::shared_ptr<BackendSettings>, std::less<>> backend_settings;

@@ -1,36 +1,41 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the demos: stretch3 first, then
-# stretch1 and stretch2, each in a window. Without a display they run in the
-# terminal (over SSH, say); with neither, headless with a scripted keyboard,
-# writing their frames under out/.
-#   scripts/run.sh                 all three, stretch3 first
-#   scripts/run.sh stretch2 [...]  one of them, with host options
+# Installs what is missing, builds, and runs the demos, one after the other,
+# where each would run by itself: in a window, else in the terminal (over
+# SSH, say); with neither, headless with the keys of its recording, writing
+# its frames and a recording under out/.
+#   scripts/run.sh                 all of them
+#   scripts/run.sh NAME [...]      one of them, with host options
+#   scripts/run.sh --help          this text
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() { sed -n '2,8s/^# \{0,1\}//p' "$0"; }
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  usage
+  exit 0
+fi
 scripts/install-deps.sh
 scripts/build.sh
 
-programs=(stretch3 stretch1 stretch2)
-if [ $# -gt 0 ] && [[ "$1" == stretch[123] ]]; then
+# The programs, from the build's list: name, picture, recording keys, ...
+declare -A keys=()
+programs=()
+while IFS=$'\t' read -r name _ recording _; do
+  programs+=("$name")
+  keys[$name]=$recording
+done < build/programs.tsv
+if [ $# -gt 0 ] && [ -n "${keys[$1]+set}" ]; then
   programs=("$1")
   shift
 fi
 
-declare -A script=(
-  [stretch1]="enter +2 enter +2 enter +2 enter +2 enter"
-  [stretch2]="enter +200 space"
-  [stretch3]="enter +70 space +120 space"
-)
-
 for p in "${programs[@]}"; do
-  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # The program says which backend it would take with these options.
+  if [ "$(build/demos/"$p" --which-video "$@")" != none ]; then
     build/demos/"$p" "$@"
-  elif [ -t 0 ] && [ -t 1 ]; then
-    build/demos/"$p" --video terminal "$@"
   else
     mkdir -p out
     echo "No display and no terminal: running $p headless; frames in out/$p-frames, recording in out/$p.gif"
-    build/demos/"$p" --video headless --keys "${script[$p]}" \
+    build/demos/"$p" --video headless --keys "${keys[$p]}" \
       --capture "out/$p-frames" --record "out/$p.gif" "$@"
   fi
 done

@@ -47,10 +47,10 @@ fi
 # wasm, drive C: and the fonts).
 rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html web/web.css "$site/"
+cp web/index.html web/web.css "$dir/programs.js" "$site/"
 web/node_modules/.bin/esbuild web/src/main.js --bundle --format=iife --target=es2020 --minify \
   --legal-comments=eof --log-level=warning --outfile="$site/web.js"
-for program in stretch1 stretch2 stretch3; do
+for program in $(cut -f1 "$dir/programs.tsv"); do
   cp "$dir/demos/$program.js" "$site/"
 done
 echo "site: $site ($(du -sh "$site" | cut -f1))"

@@ -140,6 +140,7 @@ TEST_F(OptionsTest, GoodValues) {
        [](auto& o) { return o.picture == fs::path("p.png") && o.no_aspect && o.fps == 7; }},
       {{"--", "-dash.pcx"}, [](auto& o) { return o.picture == fs::path("-dash.pcx"); }},
       {{"--"}, [](auto& o) { return !o.picture; }},
+      {{"--which-video"}, [](auto& o) { return o.which_video; }},
   };
   for (const Case& c : cases) {
     const std::string line = testing::PrintToString(c.args);

@@ -371,6 +371,36 @@ TEST(WindowUnavailable, SaysSoInOneLine) {
   }
 }
 
+// --which-video answers with what the run would take, opening nothing: the
+// window where a display is named, headless with a script, else none
+// (standard input is /dev/null, not a terminal).
+TEST(WindowUnavailable, WhichVideoSaysWhatTheRunWouldTake) {
+  struct Case {
+    const char* display;
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {"", {}, "none\n"},
+      {"", {"--keys", "enter"}, "headless\n"},
+      {":987654", {}, "window\n"},  // named, though it cannot be opened
+      {":987654", {"--keys", "enter"}, "window\n"},
+      {"", {"--video", "window"}, "window\n"},
+      {":987654", {"--video=headless"}, "headless\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir io;
+    std::vector<std::string> argv{(fs::path(SCALER_BIN_DIR) / "stretch1").string(),
+                                  "--which-video"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const pid_t pid =
+        Spawn(argv, {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}, {},
+              io.path() / "out", io.path() / "err");
+    EXPECT_EQ(WaitExit(pid, seconds(20)), 0) << c.says;
+    EXPECT_EQ(ReadFile(io.path() / "out"), c.says) << testing::PrintToString(c.args);
+    EXPECT_EQ(ReadFile(io.path() / "err"), "") << c.says;
+  }
+}
+
 // The programs link no SDL2: only the window's module does, loaded when a
 // window is opened; where the module cannot be loaded, one line says why
 // and the default goes on to headless.

@@ -23,19 +23,16 @@ const site = process.env.SCALER_WEB_SITE;
 const bin = process.env.SCALER_BIN_DIR;
 const executablePath = process.env.SCALER_CHROMIUM;
 
-const kPictures = {
-  stretch1: 'zips/gen3.pcx',
-  stretch2: 'windows/s_dragon.pcx',
-  stretch3: 'qwork/vornix1.pcx',
-};
-// What a user types, and the scripts of the recordings.
-const kPrograms = [
-  {program: 'stretch1', typed: ['Enter', 'Enter', 'Enter', 'Enter', 'Enter'],
-   script: '+2500ms enter +2000ms enter +2000ms enter +3000ms enter +10ms enter'},
-  {program: 'stretch2', typed: ['Enter', 'Space'], script: '+2500ms enter +60 space +10ms'},
-  {program: 'stretch3', typed: ['Enter', 'Space', 'Space'],
-   script: '+2500ms enter +70 space +90 space +10ms'},
-];
+// The build's list of programs: each one's picture, and the script of its
+// recording, whose keys are also what a user types (at a human pace).
+const kList = JSON.parse(fs.readFileSync(path.join(bin, '..', 'programs.json'), 'utf8')).programs;
+const kPictures = Object.fromEntries(kList.map((p) => [p.name, p.picture]));
+const kKeyCodes = {enter: 'Enter', space: 'Space', esc: 'Escape'};
+const kPrograms = kList.map(({name, recording}) => ({
+  program: name,
+  typed: recording.split(' ').filter((item) => !item.startsWith('+')).map((key) => kKeyCodes[key]),
+  script: recording,
+}));
 
 let browser, server;
 
@@ -206,10 +203,10 @@ describe('the page', () => {
     await page.close();
   });
 
-  it('without a program: the three to choose from, nothing started', async () => {
+  it('without a program: the programs to choose from, nothing started', async () => {
     const page = await open({});
     const links = await page.$$eval('#programs a', (as) => as.map((a) => a.getAttribute('href')));
-    assert.deepEqual(links, ['?program=stretch1', '?program=stretch2', '?program=stretch3']);
+    assert.deepEqual(links, kList.map((p) => `?program=${p.name}`));
     assert.equal(await page.isVisible('#stage'), false);
     assert.equal(await page.evaluate(() => scalerPage.state), 'idle');
     await page.close();

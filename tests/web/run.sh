@@ -14,7 +14,8 @@ if [ -z "$chromium" ]; then
   echo "SKIPPED: the page's browser tests need chromium (apt-get install chromium)"
   exit 0
 fi
-for program in stretch1 stretch2 stretch3; do
+# The programs of the native build's list (build/programs.tsv).
+for program in $(cut -f1 "$bin/../programs.tsv"); do
   [ -f "$site/$program.js" ] || { echo "$0: no $site/$program.js: run scripts/web.sh" >&2; exit 1; }
   [ -x "$bin/$program" ] || { echo "$0: no $bin/$program: build the native programs" >&2; exit 1; }
 done
