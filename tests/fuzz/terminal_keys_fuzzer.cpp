@@ -15,7 +15,10 @@
 //   - after the timeout nothing waits;
 //   - the decoder's memory after a read stays under kMaxState;
 //   - without timeouts between reads, the keys do not depend on how the
-//     bytes were split into reads (for streams up to kMaxCompared bytes).
+//     bytes were split into reads (for streams up to kMaxCompared bytes);
+//   - read as the answer to the capability query (its first kMaxAnswer
+//     bytes), the largest image is none or a size within 16 bits, and
+//     sixel is found only in an answer that has come.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "host/keys/host_keys.h"
+#include "host/terminal/term_caps.h"
 #include "host/terminal/terminal_keys.h"
 #include "tests/fuzz/seeds.h"
 
@@ -49,6 +53,8 @@ constexpr size_t kMinLongRead = 256;
 constexpr size_t kMaxCompared = 64u << 10;
 constexpr size_t kMaxState = 32u << 10;
 constexpr size_t kMaxRead = 4096;
+// The capability query reads its answer up to 4 KB and one read more.
+constexpr size_t kMaxAnswer = 8192;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "terminal_keys_fuzzer: %s\n", what);
@@ -121,6 +127,15 @@ KeyTrace Run(std::string_view stream, size_t read, bool timeouts) {
   return trace;
 }
 
+void CheckAnswer(std::string_view answer) {
+  const host::PixelSize limit = host::AnswerGraphicsLimit(answer);
+  if ((limit.width == 0) != (limit.height == 0) || limit.width < 0 || limit.height < 0 ||
+      limit.width > 65535 || limit.height > 65535)
+    Fail("a largest image that is no size");
+  if (host::AnswerHasSixel(answer) && !host::AnswerComplete(answer))
+    Fail("sixel from an answer that has not come");
+}
+
 fuzz::Seeds MakeSeeds() {
   const auto seed = [](uint8_t flags, uint8_t read, const std::string& body) {
     std::string input = {static_cast<char>(flags), static_cast<char>(read)};
@@ -163,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read = std::max(read, kMinLongRead);
   }
 
+  CheckAnswer(std::string_view(stream).substr(0, kMaxAnswer));
   const KeyTrace split = Run(stream, read, timeouts);
   if (!timeouts && stream.size() <= kMaxCompared && read < stream.size()) {
     const KeyTrace whole = Run(stream, stream.size(), false);
