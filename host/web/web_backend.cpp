@@ -60,8 +60,9 @@ EM_ASYNC_JS(void, WebSleep, (double ms, int wake_on_key), {
 });
 // clang-format on
 
-// The longest single wait, so that a stop request is noticed promptly.
-constexpr HostClock::duration kLongestWait = std::chrono::milliseconds(50);
+// The longest single wait. A key and the page's stop request end a wait
+// early, so it need not be short: each wake-up costs the browser a turn.
+constexpr HostClock::duration kLongestWait = std::chrono::milliseconds(1000);
 // The longest stretch without giving the browser a turn, when nothing paces.
 constexpr HostClock::duration kLongestRun = std::chrono::milliseconds(16);
 

@@ -2,7 +2,8 @@
 // test): time from page load to the title screen, and the frames per second
 // and processor time of stretch2 in chromium, at 70 Hz and unpaced, and
 // while the title waits for a key; the same for build/demos/stretch2 in a
-// window on the X display in DISPLAY (e.g. Xvfb).
+// window on the X display in DISPLAY (e.g. Xvfb). With SCALER_WEB_SITE_BEFORE
+// (another build of the site) that site's figures too, in the same run.
 //   SCALER_WEB_SITE=... SCALER_BIN_DIR=... SCALER_CHROMIUM=... node measure.mjs
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
@@ -42,8 +43,8 @@ function cpuMs(root) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function browserFigures() {
-  const server = await serve(process.env.SCALER_WEB_SITE);
+async function browserFigures(site) {
+  const server = await serve(site);
   const browser = await chromium.launch({
     executablePath: process.env.SCALER_CHROMIUM,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -128,4 +129,8 @@ async function nativeFigures() {
   return figures;
 }
 
-console.log(JSON.stringify({browser: await browserFigures(), native: await nativeFigures()}, null, 2));
+const figures = {browser: await browserFigures(process.env.SCALER_WEB_SITE)};
+if (process.env.SCALER_WEB_SITE_BEFORE)
+  figures.browserBefore = await browserFigures(process.env.SCALER_WEB_SITE_BEFORE);
+figures.native = await nativeFigures();
+console.log(JSON.stringify(figures, null, 2));

@@ -349,6 +349,10 @@ describe('a downloaded site', () => {
     await page.goto(`${pathToFileURL(path.join(site, 'index.html')).href}?program=stretch2`);
     await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
     assert.ok(await litPixels(page) > 1000, 'the title is on the canvas');
+    const {lines} = await state(page);
+    assert.ok(lines.includes(''), 'the title has a blank line');
+    const shown = await page.$$eval('#console div', (ds) => ds.map((d) => [d.textContent, d.offsetHeight > 0]));
+    assert.deepEqual(shown, lines.map((line) => [line, true]), 'the console shows every line, the blank one too');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => scalerPage.stats.newFrames > 5, null, {timeout: 30000});
     await page.keyboard.press('Space');

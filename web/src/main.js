@@ -438,7 +438,9 @@ function makeWeb() {
           if (web.wake === wake) web.wake = null;
           resolve();
         };
-        timer = setTimeout(wake, ms);
+        // Whole milliseconds, rounded up: a timer due earlier would wake the
+        // program once more for the rest of a millisecond.
+        timer = setTimeout(wake, Math.ceil(ms));
         if (wakeOnKey && keys.length > 0) return wake();
         web.wake = wake;  // a stop request ends any sleep
         if (wakeOnKey) waker = wake;
