@@ -246,6 +246,12 @@ class TerminalBackend final : public Backend {
 
   void Type(const std::vector<TermKey>& keys) {
     for (const TermKey& key : keys) {
+      // Ctrl-Z stops the program, as the line discipline would.
+      if (key.code == "KeyZ" && key.mods.ctrl && !key.mods.alt && !key.mods.shift &&
+          tty_->IsStopKey('\x1a')) {
+        stop_typed_ = true;
+        continue;
+      }
       if (key.kind == TermKey::Kind::kCtrlBreak) {
         typed_.push_back({TypedKey::Kind::kCtrlBreak, 0});
         continue;
@@ -300,6 +306,11 @@ class TerminalBackend final : public Backend {
   // the latest frame (if there is one it has not seen).
   void Pump() {
     if (!tty_->entered()) return;
+    if (Tty::StopAsked() || stop_typed_) StopHere();
+    if (Tty::Continued()) {
+      tty_->TakeAgain();
+      Redraw();
+    }
     for (;;) {
       if (pending_output()) {
         sent_ += tty_->WriteSome(std::string_view(out_).substr(sent_));
@@ -325,6 +336,26 @@ class TerminalBackend final : public Backend {
       Render();
       dirty_ = false;
     }
+  }
+
+  // Ctrl-Z or SIGTSTP: the terminal back to the shell, then stopped; once
+  // continued, the terminal again and the whole screen redrawn. What was
+  // on its way is dropped.
+  void StopHere() {
+    stop_typed_ = false;
+    out_.clear();
+    sent_ = 0;
+    const int drain = answered_ever_ ? kDrainAnswersMs : 0;
+    in_flight_ = 0;
+    request_unsent_ = false;
+    tty_->Stop(drain);
+    Redraw();
+  }
+
+  void Redraw() {
+    size_ = tty_->Size();
+    fresh_ = true;
+    if (shown_any_) dirty_ = true;
   }
 
   // The latest frame into out_: only the cells that changed as far as
@@ -431,6 +462,7 @@ class TerminalBackend final : public Backend {
   size_t sent_ = 0;
   TermKeyDecoder decoder_;
   Clock::time_point escape_due_{};
+  bool stop_typed_ = false;
   int in_flight_ = 0;  // status requests not answered
   int requests_ = 0;
   bool request_unsent_ = false;

@@ -31,12 +31,20 @@ struct RestoreState {
 RestoreState g_state;
 std::atomic<bool> g_open{false};
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_stop_asked = 0;
+volatile sig_atomic_t g_continued = 0;
+bool g_handlers = false;
 bool g_atexit_registered = false;
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGQUIT};
 struct sigaction g_previous_crash[std::size(kCrashSignals)];
 struct sigaction g_previous_winch;
 struct sigaction g_previous_hup;
+// Job control: SIGTSTP asks for a stop, SIGCONT tells of one (the shell
+// may have changed the terminal meanwhile); SIGTTOU and SIGTTIN stop the
+// process while it is in the background.
+constexpr int kJobSignals[] = {SIGTSTP, SIGCONT, SIGTTOU, SIGTTIN};
+struct sigaction g_previous_job[std::size(kJobSignals)];
 
 // Line settings as saved, now, whether or not the process is in the
 // foreground (SIGTTOU would stop it). Async-signal-safe.
@@ -119,6 +127,36 @@ extern "C" void OnWinch(int) {
   g_resized = 1;
 }
 
+extern "C" void OnJobSignal(int signal) {
+  if (signal == SIGTSTP)
+    g_stop_asked = 1;
+  else
+    g_continued = 1;
+}
+
+void SetAction(int signal, void (*handler)(int), struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, previous);
+}
+
+// Raw mode and the alternate screen, from the modes saved.
+void TakeOver() {
+  termios raw = g_state.saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // In the background this stops the process (SIGTTOU) until it is in the
+  // foreground again: it never takes the terminal from the shell.
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  static constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+  WriteWhole(kEnter, sizeof kEnter - 1);
+}
+
 extern "C" void OnHangUp(int) {
   // The terminal is gone (or going): end as an interrupt does.
   std::raise(SIGTERM);
@@ -196,52 +234,91 @@ void Tty::Enter(std::string_view leave) {
   g_state.out_fd = out_fd_;
   BuildSequence(leave);
   g_state.active = 1;
+  g_stop_asked = 0;
+  g_continued = 0;
   struct sigaction crash {};
   crash.sa_handler = OnCrash;
   sigemptyset(&crash.sa_mask);
   crash.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
   for (size_t i = 0; i < std::size(kCrashSignals); ++i)
     sigaction(kCrashSignals[i], &crash, &g_previous_crash[i]);
-  struct sigaction winch {};
-  winch.sa_handler = OnWinch;
-  sigemptyset(&winch.sa_mask);
-  sigaction(SIGWINCH, &winch, &g_previous_winch);
-  struct sigaction hup {};
-  hup.sa_handler = OnHangUp;
-  sigemptyset(&hup.sa_mask);
+  SetAction(SIGWINCH, OnWinch, &g_previous_winch);
   sigaction(SIGHUP, nullptr, &g_previous_hup);
   // Left alone where the host already handles it (as an interrupt).
-  if (g_previous_hup.sa_handler == SIG_DFL) sigaction(SIGHUP, &hup, nullptr);
+  if (g_previous_hup.sa_handler == SIG_DFL) SetAction(SIGHUP, OnHangUp, nullptr);
+  for (size_t i = 0; i < std::size(kJobSignals); ++i) {
+    const int signal = kJobSignals[i];
+    SetAction(signal, signal == SIGTSTP || signal == SIGCONT ? OnJobSignal : SIG_DFL,
+              &g_previous_job[i]);
+  }
+  g_handlers = true;
   if (!g_atexit_registered) {
     g_atexit_registered = true;
     std::atexit(AtExit);
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
-
-  termios raw = saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  WriteAll("\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J", 1000);
+  TakeOver();
 }
 
 void Tty::Restore(int drain_ms) {
   sigset_t all, old;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
-  const bool was = g_state.active != 0;
   RestoreNow(drain_ms);
-  if (was) {
+  if (g_handlers) {
+    g_handlers = false;
     for (size_t i = 0; i < std::size(kCrashSignals); ++i)
       sigaction(kCrashSignals[i], &g_previous_crash[i], nullptr);
+    for (size_t i = 0; i < std::size(kJobSignals); ++i)
+      sigaction(kJobSignals[i], &g_previous_job[i], nullptr);
     sigaction(SIGWINCH, &g_previous_winch, nullptr);
     sigaction(SIGHUP, &g_previous_hup, nullptr);
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+bool Tty::StopAsked() {
+  const bool was = g_stop_asked != 0;
+  g_stop_asked = 0;
+  return was;
+}
+
+bool Tty::Continued() {
+  const bool was = g_continued != 0;
+  g_continued = 0;
+  return was;
+}
+
+void Tty::Stop(int drain_ms) {
+  if (!g_state.active) return;
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  RestoreNow(drain_ms);
+  SetAction(SIGTSTP, SIG_DFL, nullptr);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  // Stops here until continued (`fg`).
+  raise(SIGTSTP);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  SetAction(SIGTSTP, OnJobSignal, nullptr);
+  g_stop_asked = 0;
+  g_continued = 0;
+  // The modes as the shell left them now are those to give back.
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) == 0) g_state.saved = saved;
+  g_state.active = 1;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  TakeOver();
+}
+
+bool Tty::IsStopKey(char c) const {
+  const termios& modes = g_state.saved;
+  return (modes.c_lflag & ISIG) && modes.c_cc[VSUSP] != _POSIX_VDISABLE &&
+         static_cast<char>(modes.c_cc[VSUSP]) == c;
+}
+
+void Tty::TakeAgain() {
+  if (g_state.active) TakeOver();
 }
 
 TermSize Tty::Size() const {

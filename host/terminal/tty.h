@@ -2,7 +2,8 @@
 // non-blocking way to write to it, and the promise to give it back as it
 // was (main screen, cursor, colours, line mode) at every ending: normal,
 // through an exception, exit(), and the signals that end the process (a
-// crash signal restores and is raised again). Only one may be open.
+// crash signal restores and is raised again), and around a stop (Ctrl-Z,
+// SIGTSTP). Only one may be open.
 #pragma once
 
 #include <atomic>
@@ -33,6 +34,18 @@ class Tty {
   // way, so that they reach us and not the shell.
   void Restore(int drain_ms = 0);
   bool entered() const;
+
+  // Job control. StopAsked: SIGTSTP came (reading clears it). Stop gives
+  // the terminal back (waiting `drain_ms` at most for answers on their
+  // way), stops the process as SIGTSTP does, and once continued takes the
+  // terminal again. Continued: SIGCONT came (reading clears it): the
+  // terminal may have been changed meanwhile, and TakeAgain takes it again.
+  static bool StopAsked();
+  void Stop(int drain_ms);
+  static bool Continued();
+  void TakeAgain();
+  // `c` is the key that stops a program on this terminal (Ctrl-Z).
+  bool IsStopKey(char c) const;
 
   TermSize Size() const;
   // Set by SIGWINCH; reading clears it.

@@ -24,7 +24,8 @@ PtyProgram::PtyProgram(const std::string& program, const std::vector<std::string
   if (pid_ == 0) {
     setenv("TERM", "xterm-256color", 1);
     setenv("COLORTERM", "truecolor", 1);
-    std::vector<std::string> argv{(fs::path(SCALER_BIN_DIR) / program).string()};
+    std::vector<std::string> argv{
+        program.starts_with('/') ? program : (fs::path(SCALER_BIN_DIR) / program).string()};
     argv.insert(argv.end(), args.begin(), args.end());
     if (!setup.shell_suffix.empty())
       argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + setup.shell_suffix});

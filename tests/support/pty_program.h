@@ -23,6 +23,7 @@ struct PtySetup {
   std::string shell_suffix;
 };
 
+// `program`: one of the build's programs, or a command by its absolute path.
 class PtyProgram {
  public:
   PtyProgram(const std::string& program, const std::vector<std::string>& args,
