@@ -18,6 +18,8 @@
 #   programs.json  {"programs": [{name, pictures, picture, summary, keys,
 #                  recording}, ...]}, for tests
 #   programs.js    the same for the page, as `globalThis.scalerPrograms`
+#   generated/scaler/programs.h  the same for C++ (kListedPrograms: name,
+#                  picture, summary), through the library scaler_program_list
 # in the order of the calls.
 
 include_guard(GLOBAL)
@@ -25,6 +27,8 @@ include_guard(GLOBAL)
 if(NOT TARGET recordings)
   add_custom_target(recordings)
 endif()
+add_library(scaler_program_list INTERFACE)
+target_include_directories(scaler_program_list INTERFACE ${PROJECT_BINARY_DIR}/generated)
 
 function(scaler_add_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUMMARY;KEYS;RECORDING" "SOURCES;PICTURES")
@@ -89,12 +93,14 @@ function(scaler_write_program_list)
   scaler_programs(programs)
   set(tsv "")
   set(entries "")
+  set(cpp "")
   foreach(name IN LISTS programs)
     foreach(field PICTURES SUMMARY KEYS RECORDING)
       get_target_property(${field} ${name} SCALER_${field})
     endforeach()
     list(GET PICTURES 0 picture)
     string(APPEND tsv "${name}\t${picture}\t${RECORDING}\t${SUMMARY}\t${KEYS}\n")
+    string(APPEND cpp "    {\"${name}\", \"${picture}\", \"${SUMMARY}\"},\n")
     list(JOIN PICTURES "\", \"" pictures)
     list(APPEND entries
       "{\"name\": \"${name}\", \"pictures\": [\"${pictures}\"], \"picture\": \"${picture}\", \"summary\": \"${SUMMARY}\", \"keys\": \"${KEYS}\", \"recording\": \"${RECORDING}\"}")
@@ -106,5 +112,22 @@ function(scaler_write_program_list)
     CONTENT "{\"programs\": ${json}}\n" @ONLY)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/programs.js
     CONTENT "// Made by cmake/ScalerProgram.cmake: the programs, for the page.\nglobalThis.scalerPrograms = ${json};\n" @ONLY)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/scaler/programs.h CONTENT
+"// Made by cmake/ScalerProgram.cmake: the programs, in the order of the list.
+#pragma once
+
+namespace scaler {
+
+struct ListedProgram {
+  const char* name;
+  const char* picture;  // the one it opens on drive C:, \"zips/gen3.pcx\"
+  const char* summary;
+};
+
+inline constexpr ListedProgram kListedPrograms[] = {
+${cpp}};
+
+}  // namespace scaler
+" @ONLY)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL scaler_write_program_list)

@@ -31,8 +31,13 @@ for module in "$dir"/lib/scaler-demos/*.so; do
   echo "module: usr/lib/scaler-demos/$(basename "$module")"
 done
 "$scratch/root/usr/bin/pcxtool" info "$scratch/root/usr/share/scaler-demos/C/zips/gen3.pcx" >/dev/null
-# The manual pages.
-for page in man6/stretch1.6 man6/stretch2.6 man6/stretch3.6 man1/pcxtool.1; do
+# Every program of the build's list, and the manual pages.
+pages=(man1/pcxtool.1)
+while IFS=$'\t' read -r program _; do
+  test -x "$scratch/root/usr/bin/$program"
+  pages+=("man6/$program.6")
+done < "$dir/programs.tsv"
+for page in "${pages[@]}"; do
   test -s "$scratch/root/usr/share/man/$page.gz"
   echo "manual: usr/share/man/$page.gz"
 done

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path root = argv[1];
   try {
     for (const pcxkit::PictureSlot& slot : pcxkit::PictureSlots()) {
+      if (!slot.make) continue;
       const std::filesystem::path folder = root / slot.folder;
       std::error_code ec;
       std::filesystem::create_directories(folder, ec);

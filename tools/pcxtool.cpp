@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -47,23 +48,32 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Where each program loads its picture, one line each for the usage.
+std::string SlotLines() {
+  std::string lines;
+  for (const pcxkit::PictureSlot& slot : pcxkit::PictureSlots()) {
+    std::string program(slot.program);
+    program.resize(std::max<size_t>(program.size() + 2, 10), ' ');
+    lines += "              " + program + slot.dos_path + "\n";
+  }
+  return lines;
+}
+
 void Usage(std::ostream& out) {
   out << R"(Usage:
   pcxtool convert INPUT OUTPUT.pcx [--fit|--fill|--stretch] [--no-dither]
-  pcxtool install INPUT stretch1|stretch2|stretch3 [--drive C=DIR]
-                  [--fit|--fill|--stretch] [--no-dither]
+  pcxtool install INPUT PROGRAM [--drive C=DIR] [--fit|--fill|--stretch] [--no-dither]
   pcxtool info FILE.pcx
   pcxtool -h|--help|--version
 
-Makes 320x200 256-colour PCX pictures for the demos stretch1, stretch2, stretch3.
+Makes 320x200 256-colour PCX pictures for the demos )"
+      << pcxkit::ProgramNames(" and ") << R"(.
 
   convert   reads a PNG, JPEG or GIF picture (the first frame of a GIF) and writes
             it as a PCX file that the demos show whole: at most 65535 bytes.
-  install   converts in the same way and puts the picture where a demo loads it:
-              stretch1  C:\zips\gen3.pcx
-              stretch2  C:\windows\s_dragon.pcx
-              stretch3  C:\qwork\vornix1.pcx
-            Without --drive it goes into your own drive C:, made if missing,
+  install   converts in the same way and puts the picture where PROGRAM loads it:
+)" << SlotLines()
+      << R"(            Without --drive it goes into your own drive C:, made if missing,
               )"
       << (UserDrive().empty() ? std::string("$XDG_DATA_HOME/scaler-demos/C") : UserDrive().string())
       << R"(
@@ -218,8 +228,8 @@ int Run(const Args& args) {
   }
   const pcxkit::PictureSlot* slot = pcxkit::FindSlot(args.positional[1]);
   if (!slot)
-    throw UsageError("unknown program " + Quote(args.positional[1]) +
-                     " (stretch1, stretch2 or stretch3)");
+    throw UsageError("unknown program " + Quote(args.positional[1]) + " (" +
+                     pcxkit::ProgramNames(" or ") + ")");
   const pcxkit::Converted result = ConvertFile(input, args.convert);
   fs::path drive;
   if (args.drive) {

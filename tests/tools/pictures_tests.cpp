@@ -22,7 +22,8 @@ TEST(Pictures, ShippedFilesAreTheOnesMadeFromCode) {
   for (const pcxkit::PictureSlot& slot : pcxkit::PictureSlots()) {
     const fs::path made = dir.path() / slot.folder / slot.file;
     const fs::path shipped = fs::path(SHIPPED_DOSROOT) / slot.folder / slot.file;
-    ASSERT_TRUE(fs::exists(shipped)) << shipped;
+    ASSERT_TRUE(fs::exists(shipped)) << shipped;  // every program's picture ships
+    if (!slot.make) continue;
     EXPECT_TRUE(testing_support::ReadBytes(made) == testing_support::ReadBytes(shipped))
         << shipped << " differs from what make_pictures makes; regenerate it with\n  make_pictures "
         << fs::path(SHIPPED_DOSROOT).string();
@@ -33,6 +34,7 @@ TEST(Pictures, AreWhatTheDemosNeed) {
   std::set<std::vector<uint8_t>> palettes;
   for (const pcxkit::PictureSlot& slot : pcxkit::PictureSlots()) {
     SCOPED_TRACE(slot.file);
+    if (!slot.make) continue;
     const pcxkit::IndexedImage image = slot.make();
     const auto file = pcxkit::EncodePcx(image);
     EXPECT_LE(file.size(), pcxkit::kMaxFileSize);

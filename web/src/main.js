@@ -5,7 +5,7 @@
 // canvas and the touch keys, sleeps that give the browser its turn, console
 // lines and the exit code beside the screen.
 //
-// Page parameters: program=stretch1|stretch2|stretch3 starts that program;
+// Page parameters: program=NAME (one of programs.js) starts that program;
 // keys=SCRIPT and fps=N are passed on as the host options --keys and --fps;
 // picture=none leaves the program's picture off drive C:; present=smooth
 // takes the canvas path that smooths the enlargement; test=1 (for the
