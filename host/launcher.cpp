@@ -55,9 +55,14 @@ platform::DriveFolders DefaultDriveC(const char* name, const std::filesystem::pa
 
 // After "PCX Not Found": which host files the picture was looked for in,
 // and how to make one.
-void HintMissingPicture(const char* name, const Session& session) {
+void HintMissingPicture(const char* name, const Session& session,
+                        const std::optional<std::filesystem::path>& picture) {
   const auto& failed = platform::TheMachine().files.last_failed_open();
   if (session.last_console_line() != "PCX Not Found" || !failed) return;
+  if (picture) {  // gone since it was checked
+    std::fprintf(stderr, "%s: %s could not be opened\n", name, QuotePath(*picture).c_str());
+    return;
+  }
   std::string where;
   for (size_t i = 0; i < failed->looked_for.size(); ++i)
     where += (i == 0                               ? ""
@@ -241,7 +246,7 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
     const int code = platform::RunProgram(program);
     session.Finish();
     std::fflush(stdout);
-    HintMissingPicture(name, session);
+    HintMissingPicture(name, session, options.picture);
     return code;
   } catch (const HostError& e) {
     std::fflush(stdout);

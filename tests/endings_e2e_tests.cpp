@@ -72,6 +72,27 @@ TEST(Endings, APictureThatCannotBeOpenedSaysPcxNotFound) {
   }
 }
 
+// A program copied away from its data finds no shipped drive C: and says
+// where it looked for it, and then where it looked for its picture.
+TEST(Endings, AProgramAwayFromItsDataSaysWhereItLooked) {
+  TempDir dir;
+  fs::create_directories(dir / "bin");
+  fs::copy_file(fs::path(SCALER_BIN_DIR) / "stretch1", dir / "bin" / "stretch1");
+  const RunResult run = RunCommand({"/usr/bin/env", "XDG_DATA_HOME=" + (dir / "data").string(),
+                                    (dir / "bin" / "stretch1").string(), "--video", "headless",
+                                    "--keys", "enter +2 enter"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(run.out.ends_with("\nPCX Not Found\n")) << run.out;
+  const std::string shipped = (dir / "share" / "scaler-demos" / "C").string();
+  EXPECT_EQ(run.err, "stretch1: the shipped drive C: is not at '" + shipped +
+                         "', beside this program's folder; give --drive C=DIR\n"
+                         "stretch1: no picture C:\\zips\\gen3.pcx: looked for '" +
+                         (dir / "data" / "scaler-demos" / "C" / "zips" / "gen3.pcx").string() +
+                         "' and '" + shipped +
+                         "/zips/gen3.pcx'; 'pcxtool install PICTURE stretch1' installs one, "
+                         "'stretch1 PICTURE' shows one\n");
+}
+
 TEST(Endings, AnUnreadablePictureSaysPcxNotFound) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempDir drive, capture;
