@@ -1,6 +1,6 @@
 #include "host/frames.h"
 
-#include <utility>
+#include <cstring>
 
 #include "platform/machine.h"
 
@@ -12,21 +12,63 @@ std::array<uint8_t, 768> Palette8(const platform::Screen& screen) {
   return rgb;
 }
 
+namespace {
+
+// The parts of a sample taken at `taken` that may differ from what the
+// machine holds at `now`. A mode set, or counts that went back (another
+// machine), may have changed any part.
+struct Stale {
+  bool pixels, dac, text;
+};
+Stale StaleParts(const platform::ScreenWrites& now, const platform::ScreenWrites& taken,
+                 bool first) {
+  const bool all = first || now.mode_sets != taken.mode_sets || now.graphics < taken.graphics ||
+                   now.dac < taken.dac || now.text < taken.text;
+  return {all || now.graphics != taken.graphics, all || now.dac != taken.dac,
+          all || now.text != taken.text};
+}
+
+}  // namespace
+
 bool FrameRecorder::Sample(const platform::Machine& machine) {
   const bool shown = number_ == 0 || platform::WroteToScreen(machine, writes_);
   writes_ = platform::CountScreenWrites(machine);
   if (!shown) return false;  // nothing written: the screen is the last one shown
-  platform::SampleScreen(machine, *scratch_);
-  if (number_ > 0 && scratch_->SameFrame(*last_)) {
-    const Frame again{number_, last_ms_, *last_};
+
+  const Stale stale = StaleParts(writes_, taken_, number_ == 0);
+  const uint8_t* pixels = machine.memory.View(platform::kGraphicsSegment, 0);
+  const uint8_t* text = machine.memory.View(platform::kTextSegment, 0);
+  const std::array<uint8_t, 768>& dac = machine.dac.components();
+  platform::Screen& last = *last_;
+  const bool pixels_differ =
+      stale.pixels && std::memcmp(pixels, last.pixels.data(), last.pixels.size()) != 0;
+  const bool dac_differs = stale.dac && dac != last.dac;
+  const bool text_differs =
+      stale.text && std::memcmp(text, last.text.data(), last.text.size()) != 0;
+  const uint8_t mode = machine.vga.mode;
+  const bool same = number_ > 0 && mode == last.mode &&
+                    (mode == platform::kMode13h ? !pixels_differ && !dac_differs : !text_differs);
+  // Parts compared equal are now up to date as they are.
+  if (!pixels_differ) taken_.graphics = writes_.graphics;
+  if (!dac_differs) taken_.dac = writes_.dac;
+  if (!text_differs) taken_.text = writes_.text;
+  if (same) {
+    const Frame again{number_, last_ms_, last};
     for (FrameSink* sink : sinks_) sink->OnShownAgain(again);
     clock_.AdvanceRefresh();
     return false;
   }
-  std::swap(last_, scratch_);
+
+  last.mode = mode;
+  if (pixels_differ) std::memcpy(last.pixels.data(), pixels, last.pixels.size());
+  if (dac_differs) last.dac = dac;
+  if (text_differs) std::memcpy(last.text.data(), text, last.text.size());
+  last.cursor_row = machine.console.row();
+  last.cursor_col = machine.console.col();
+  taken_ = writes_;
   ++number_;
   last_ms_ = clock_.NowMs();
-  const Frame frame{number_, last_ms_, *last_};
+  const Frame frame{number_, last_ms_, last};
   for (FrameSink* sink : sinks_) sink->OnFrame(frame);
   clock_.AdvanceRefresh();
   return true;

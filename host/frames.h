@@ -6,7 +6,9 @@
 // program's clock and handed to every sink (capture folder, GIF recording,
 // the window); when it is the same, the sinks are told it was shown again.
 // Either way a shown screen then advances the clock by one refresh. The
-// first sample always records a frame.
+// first sample always records a frame. No sample copies the whole screen:
+// only the parts written to since the last frame are compared, and copied
+// where they differ.
 #pragma once
 
 #include <array>
@@ -54,8 +56,11 @@ class FrameRecorder {
  private:
   ProgramClock& clock_;
   std::vector<FrameSink*> sinks_;
+  // The last recorded frame, kept up to date part by part: a part of the
+  // screen is compared and copied only when the program has written to it
+  // since `last_` took it (`taken_`), and copied only when it differs.
   std::unique_ptr<platform::Screen> last_ = std::make_unique<platform::Screen>();
-  std::unique_ptr<platform::Screen> scratch_ = std::make_unique<platform::Screen>();
+  platform::ScreenWrites taken_;
   platform::ScreenWrites writes_;  // the mark of the last sample
   int number_ = 0;
   uint64_t last_ms_ = 0;  // when the last frame was recorded
