@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <csignal>
@@ -20,8 +21,14 @@ namespace fs = std::filesystem;
 PtyProgram::PtyProgram(const std::string& program, const std::vector<std::string>& args,
                        const PtySetup& setup) {
   winsize size{setup.rows, setup.cols, setup.width, setup.height};
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+  // The settings before the program can change them.
+  tcgetattr(master_, &before_);
+  pid_ = fork();
   if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave) != 0) _exit(127);
     setenv("TERM", "xterm-256color", 1);
     setenv("COLORTERM", "truecolor", 1);
     std::vector<std::string> argv{
@@ -35,7 +42,7 @@ PtyProgram::PtyProgram(const std::string& program, const std::vector<std::string
     execv(c[0], c.data());
     _exit(127);
   }
-  tcgetattr(master_, &before_);
+  close(slave);
 }
 
 PtyProgram::~PtyProgram() {
