@@ -452,6 +452,41 @@ describe('the user\'s photo', () => {
   });
 });
 
+describe('the cost', () => {
+  it('while the tab is hidden the program waits and draws nothing; shown again, it goes on', async () => {
+    const page = await open({program: 'stretch2'});
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => scalerPage.stats.newFrames > 5, null, {timeout: 30000});
+    const made = () => page.evaluate(() => scalerPage.stats.newFrames);
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await page.waitForTimeout(200);
+    const hidden = await made();
+    await page.waitForTimeout(1000);
+    assert.ok(await made() - hidden <= 1, 'no frames while hidden');
+    await page.evaluate(() => {
+      delete document.hidden;
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await page.waitForFunction((n) => scalerPage.stats.newFrames > n + 10, hidden, {timeout: 30000});
+    await page.keyboard.press('Space');
+    assert.equal((await waitForEnd(page)).exitCode, 0);
+    await page.close();
+  });
+
+  it('the smoothed canvas path (present=smooth): the canvas is the box itself, the title on it', async () => {
+    const page = await open({program: 'stretch2', present: 'smooth'});
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
+    const size = await page.$eval('#canvas', (c) => [c.width, c.clientWidth]);
+    assert.ok(size[0] > 600 && Math.abs(size[0] - size[1]) <= 1, `canvas ${size}`);
+    assert.ok(await litPixels(page) > 1000, 'the title is on the canvas');
+    await page.close();
+  });
+});
+
 describe('the link to a run', () => {
   it('"Copy link": the program and what was typed, which runs the same way again', async () => {
     const page = await open({program: 'stretch2'});
