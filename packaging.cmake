@@ -1,7 +1,9 @@
 # `cmake --install`: the programs and pcxtool in bin/, drive C: with its
-# pictures and the console font in share/scaler-demos/. CPack makes a .deb
-# whose dependencies dpkg-shlibdeps works out from the binaries.
-install(DIRECTORY ${SCALER_DOSROOT}/ DESTINATION ${SCALER_SHARE_DIR}/C)
+# pictures (scaler_add_program) and the console font in share/scaler-demos/.
+# CPack makes two .debs, whose dependencies dpkg-shlibdeps works out from
+# the binaries: scaler-demos, the programs (the install component
+# "programs"), and scaler-demos-dev, what a program of one's own is built
+# with (the component "dev", devel/CMakeLists.txt).
 
 # The VGA console font, so that text mode looks right on a machine without
 # Debian's console fonts; the programs look for it in share/ first.
@@ -48,6 +50,17 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${scaler_man_compressed})
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL programs dev)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME scaler-demos)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME scaler-demos-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+# The host's libraries load the modules of the programs' package, which must
+# be of the same build; the libraries they link are the -dev packages'.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+    "scaler-demos (= ${PROJECT_VERSION}), libgif-dev, libdeflate-dev, zlib1g-dev, pkg-config")
+set(CPACK_COMPONENT_DEV_DESCRIPTION
+    "MCGA and the emulated PC as libraries, headers, a CMake package and a pkg-config file, to build mode 13h programs of one's own that run in a window, a terminal or headless with the same host options as the demos; scaler-frames checks a headless run's frames.")
 set(CPACK_PACKAGE_NAME scaler-demos)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "scaler-demos maintainers <scaler-demos@localhost>")

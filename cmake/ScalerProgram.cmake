@@ -1,18 +1,35 @@
-# The list of programs. Each program is declared once, by one call:
+# Programs for the emulated PC, and the list of them. The same file builds
+# the demos in this tree and programs of one's own against the installed
+# package (find_package(ScalerDemos)). Each program is declared by one call:
 #
 #   scaler_add_program(NAME
-#     SOURCES file.cpp ...          its own sources (they define its `Demo kDemo`)
-#     PICTURES dir/file.pcx ...     the pictures it opens on drive C:; the first
-#                                   is the one a user's picture stands in for
-#     SUMMARY "one line"            what it shows, for the page and the package
-#     KEYS "one line"               what it waits for, in words
-#     RECORDING "SCRIPT")           the --keys of its recording docs/NAME.gif
+#     SOURCES file.cpp ...          its sources; one says SCALER_PROGRAM
+#                                   (platform/program.h)
+#     [DRIVE_C dir]                 the folder that is its drive C:
+#     [SHARE name]                  drive C:'s place, share/SHARE/C (NAME)
+#     [PICTURES dir/file.pcx ...]   the pictures it opens on drive C:; the
+#                                   first is the one a PICTURE stands in for
+#     [SUMMARY "one line"]          what it shows, for --help, the page and
+#                                   the package
+#     [KEYS "one line"]             what it waits for, in words
+#     [RECORDING "SCRIPT"])         the --keys of its recording docs/NAME.gif
 #
-# It makes the executable NAME (its sources as the library NAME_demo, with
-# the host's main() and launcher) in demos/ of the build tree, installed into
-# bin/; the target `recordings` records docs/NAME.gif. Everything else that
-# needs the list reads it from here: scaler_programs(VAR) in CMake, and at
-# the end of the configuration the build tree's
+# It makes the executable NAME of the sources with MCGA, the emulated PC,
+# the host and a main() made for it (main/program_main.h): every host option
+# (--video, --keys, --capture, --record, --drive, ...) and the window's and
+# the terminal's modules, found beside the program's folder or else in the
+# installed package's (SCALER_PACKAGE_MODULE_DIR). The program is built into
+# SCALER_PROGRAM_OUTPUT_DIRECTORY (default: bin/ of the build tree) and
+# installed into bin/; DRIVE_C is installed as share/SHARE/C and linked at
+# share/SHARE/C of the build tree, so that the program finds it the same
+# way in both. Programs that share a drive name the same SHARE. With
+# SCALER_PROGRAM_NO_INSTALL set, a program is neither installed nor in the
+# list: the example, built in this tree for its tests.
+#
+# The target `recordings` records docs/NAME.gif of every program with a
+# RECORDING. Everything else that needs the list reads it from here:
+# scaler_programs(VAR) in CMake, and at the end of the configuration the
+# build tree's
 #   programs.tsv   one line per program: name, picture, recording script,
 #                  summary, keys (tab-separated, no header), for scripts
 #   programs.json  {"programs": [{name, pictures, picture, summary, keys,
@@ -21,52 +38,103 @@
 #   generated/scaler/programs.h  the same for C++ (kListedPrograms: name,
 #                  picture, summary), through the library scaler_program_list
 # in the order of the calls.
+#
+#   scaler_add_frames_test(NAME PROGRAM target [KEYS file] EXPECT file)
+#
+# adds the test NAME: scaler-frames runs the program headless with the key
+# script KEYS (default: keys.txt beside EXPECT) and checks its exit code and
+# frames against EXPECT.
 
 include_guard(GLOBAL)
+include(GNUInstallDirs)
 
+if(NOT DEFINED SCALER_PROGRAM_OUTPUT_DIRECTORY)
+  set(SCALER_PROGRAM_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endif()
 if(NOT TARGET recordings)
   add_custom_target(recordings)
 endif()
 add_library(scaler_program_list INTERFACE)
 target_include_directories(scaler_program_list INTERFACE ${PROJECT_BINARY_DIR}/generated)
 
+# A C++ string literal of `text`.
+function(_scaler_c_string var text)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  set(${var} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
 function(scaler_add_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUMMARY;KEYS;RECORDING" "SOURCES;PICTURES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DRIVE_C;SHARE;SUMMARY;KEYS;RECORDING"
+    "SOURCES;PICTURES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "scaler_add_program(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
-  foreach(required SOURCES PICTURES SUMMARY KEYS RECORDING)
-    if(NOT arg_${required})
-      message(FATAL_ERROR "scaler_add_program(${name}): ${required} is missing")
-    endif()
-  endforeach()
+  if(NOT arg_SOURCES)
+    message(FATAL_ERROR "scaler_add_program(${name}): SOURCES is missing")
+  endif()
   foreach(text IN ITEMS "${arg_SUMMARY}" "${arg_KEYS}" "${arg_RECORDING}")
     if(text MATCHES "[\t\n\"\\]")
       message(FATAL_ERROR "scaler_add_program(${name}): no tabs, line ends, quotes or backslashes in \"${text}\"")
     endif()
   endforeach()
+  if(NOT arg_SHARE)
+    set(arg_SHARE ${name})
+  endif()
+  set(share "")  # without a drive of its own, the user's alone
+  if(arg_DRIVE_C)
+    set(share ${arg_SHARE})
+  endif()
+  set(picture "")
+  if(arg_PICTURES)
+    list(GET arg_PICTURES 0 picture)
+  endif()
 
-  add_library(${name}_demo STATIC ${arg_SOURCES})
-  target_link_libraries(${name}_demo PUBLIC scaler)
-  add_executable(${name} ${PROJECT_SOURCE_DIR}/main/demo_main.cpp)
-  target_link_libraries(${name} PRIVATE ${name}_demo host_launcher)
-  # What the host says of it (--help) and the picture a PICTURE stands in for.
-  list(GET arg_PICTURES 0 picture)
-  target_compile_definitions(${name} PRIVATE
-    SCALER_PROGRAM_PICTURE="${picture}"
-    SCALER_PROGRAM_SUMMARY="${arg_SUMMARY}"
-    SCALER_PROGRAM_KEYS="${arg_KEYS}")
+  # main(): the host runs the declared program with what is said of it here.
+  foreach(field share SCALER_PACKAGE_MODULE_DIR picture arg_SUMMARY arg_KEYS)
+    _scaler_c_string(c_${field} "${${field}}")
+  endforeach()
+  set(main ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
+  file(CONFIGURE OUTPUT ${main} CONTENT [[
+// main() of @name@, made by scaler_add_program.
+#include "main/program_main.h"
+
+int main(int argc, char** argv) {
+  return ProgramMain(argc, argv, {@c_share@, @c_SCALER_PACKAGE_MODULE_DIR@,
+                                 @c_picture@, @c_arg_SUMMARY@, @c_arg_KEYS@});
+}
+]] @ONLY)
+  add_executable(${name} ${arg_SOURCES} ${main})
+  target_link_libraries(${name} PRIVATE ScalerDemos::program)
   set_target_properties(${name} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/demos
+    RUNTIME_OUTPUT_DIRECTORY ${SCALER_PROGRAM_OUTPUT_DIRECTORY}
     SCALER_PICTURES "${arg_PICTURES}"
     SCALER_SUMMARY "${arg_SUMMARY}"
     SCALER_KEYS "${arg_KEYS}"
     SCALER_RECORDING "${arg_RECORDING}")
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(NOT SCALER_PROGRAM_NO_INSTALL)
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    set_property(GLOBAL APPEND PROPERTY SCALER_PROGRAMS ${name})
+  endif()
+
+  # Its drive, once however many programs share it.
+  if(arg_DRIVE_C)
+    get_property(drives GLOBAL PROPERTY SCALER_PROGRAM_DRIVES)
+    if(NOT arg_SHARE IN_LIST drives)
+      set_property(GLOBAL APPEND PROPERTY SCALER_PROGRAM_DRIVES ${arg_SHARE})
+      get_filename_component(drive ${arg_DRIVE_C} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      get_filename_component(root ${SCALER_PROGRAM_OUTPUT_DIRECTORY} DIRECTORY)
+      file(MAKE_DIRECTORY ${root}/share/${arg_SHARE})
+      file(CREATE_LINK ${drive} ${root}/share/${arg_SHARE}/C SYMBOLIC)
+      if(NOT SCALER_PROGRAM_NO_INSTALL)
+        install(DIRECTORY ${drive}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${arg_SHARE}/C)
+      endif()
+    endif()
+  endif()
 
   # Its recording on the project's front page: headless, with the shipped
   # pictures. `cmake --build build --target recordings`.
-  if(SCALER_RECORDERS)
+  if(arg_RECORDING AND (SCALER_RECORDERS OR NOT DEFINED SCALER_RECORDERS))
     set(gif ${PROJECT_SOURCE_DIR}/docs/${name}.gif)
     add_custom_command(
       OUTPUT ${gif}
@@ -78,8 +146,6 @@ function(scaler_add_program name)
     add_custom_target(${name}_recording DEPENDS ${gif})
     add_dependencies(recordings ${name}_recording)
   endif()
-
-  set_property(GLOBAL APPEND PROPERTY SCALER_PROGRAMS ${name})
 endfunction()
 
 # The names of the programs, in the order they were added.
@@ -98,7 +164,10 @@ function(scaler_write_program_list)
     foreach(field PICTURES SUMMARY KEYS RECORDING)
       get_target_property(${field} ${name} SCALER_${field})
     endforeach()
-    list(GET PICTURES 0 picture)
+    set(picture "")
+    if(PICTURES)
+      list(GET PICTURES 0 picture)
+    endif()
     string(APPEND tsv "${name}\t${picture}\t${RECORDING}\t${SUMMARY}\t${KEYS}\n")
     string(APPEND cpp "    {\"${name}\", \"${picture}\", \"${SUMMARY}\"},\n")
     list(JOIN PICTURES "\", \"" pictures)
@@ -131,3 +200,22 @@ ${cpp}};
 " @ONLY)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL scaler_write_program_list)
+
+function(scaler_add_frames_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROGRAM;KEYS;EXPECT" "")
+  if(arg_UNPARSED_ARGUMENTS OR NOT arg_PROGRAM OR NOT arg_EXPECT)
+    message(FATAL_ERROR
+      "scaler_add_frames_test(NAME PROGRAM target [KEYS file] EXPECT file): "
+      "${name} ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  get_filename_component(expect ${arg_EXPECT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  if(arg_KEYS)
+    get_filename_component(keys ${arg_KEYS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  else()
+    get_filename_component(keys ${expect} DIRECTORY)
+    set(keys ${keys}/keys.txt)
+  endif()
+  add_test(NAME ${name}
+    COMMAND ScalerDemos::scaler-frames --keys ${keys} --expect ${expect}
+            $<TARGET_FILE:${arg_PROGRAM}>)
+endfunction()

@@ -32,7 +32,7 @@ add_custom_command(
 add_custom_target(scaler_module_identity_header DEPENDS ${SCALER_GENERATED_DIR}/host/module_identity.h)
 # For the module entries and the loader.
 add_library(scaler_module_identity INTERFACE)
-target_include_directories(scaler_module_identity INTERFACE ${SCALER_GENERATED_DIR})
+target_include_directories(scaler_module_identity INTERFACE $<BUILD_INTERFACE:${SCALER_GENERATED_DIR}>)
 add_dependencies(scaler_module_identity scaler_module_identity_header)
 
 # Every module; the programs depend on it so that a build of them builds

@@ -9,7 +9,6 @@
 
 #include "platform/memory.h"
 #include "platform/pascal_array.h"
-#include "platform/startup.h"
 
 // 320 columns of 200 bytes, column-major: texel (u, v) at (u - 1) * 200 + v - 1.
 using TMapper = platform::PArray<platform::PArray<uint8_t, 1, 200>, 1, 320>;
@@ -51,17 +50,6 @@ bool SetScaledDrawKernel(ScaledDrawKernel kernel);
 ScaledDrawKernel CurrentScaledDrawKernel();
 const char* ScaledDrawKernelName(ScaledDrawKernel kernel);
 
-// The common module's globals zero, for the run-time's start-up.
+// The common module's globals zero: each program's own zeroing of its
+// globals calls it first.
 void Scaler_ZeroGlobals();
-
-// One of the three programs, as its main glue starts it.
-struct Demo {
-  const char* name;
-  void (*zero_globals)();  // the program's own globals
-  void (*main_sequence)();
-};
-extern const Demo kDemo;  // each program's file defines it
-
-// The run-time's start-up order for `demo`: globals zero (MCGA's, the
-// common module's, the program's), MCGA's start-up, the main sequence.
-platform::Program DemoProgram(const Demo& demo);

@@ -3,6 +3,7 @@
 #include "MCGA/MCGA.h"
 #include "demos/scaler.h"
 #include "platform/keyboard.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -13,7 +14,9 @@ uint16_t XScale, YScale;
 uint16_t XStep, YStep;
 uint16_t MidX, MidY;
 
+// The common module's globals and the program's own.
 void ZeroGlobals() {
+  Scaler_ZeroGlobals();
   XScale = YScale = 0;
   XStep = YStep = 0;
   MidX = MidY = 0;
@@ -58,4 +61,4 @@ void MainSequence() {
 
 }  // namespace
 
-const Demo kDemo = {"stretch1", ZeroGlobals, MainSequence};
+SCALER_PROGRAM("stretch1", ZeroGlobals, MainSequence);

@@ -5,6 +5,7 @@
 #include "MCGA/MCGA.h"
 #include "demos/scaler.h"
 #include "platform/keyboard.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -14,7 +15,9 @@ constexpr uint16_t Ysize = 200;
 uint16_t Xstep, Ystep;
 bool Zoom;
 
+// The common module's globals and the program's own.
 void ZeroGlobals() {
+  Scaler_ZeroGlobals();
   Xstep = Ystep = 0;
   Zoom = false;
 }
@@ -52,4 +55,4 @@ void MainSequence() {
 
 }  // namespace
 
-const Demo kDemo = {"stretch2", ZeroGlobals, MainSequence};
+SCALER_PROGRAM("stretch2", ZeroGlobals, MainSequence);

@@ -4,6 +4,7 @@
 #include "MCGA/MCGA.h"
 #include "demos/scaler.h"
 #include "platform/keyboard.h"
+#include "platform/program.h"
 #include "platform/timer.h"
 
 namespace {
@@ -14,7 +15,9 @@ uint16_t XScale, YScale;
 int16_t Midx, Midy;
 int16_t X, Y;
 
+// The common module's globals and the program's own.
 void ZeroGlobals() {
+  Scaler_ZeroGlobals();
   Xstep = Ystep = 0;
   Zoom = false;
   XScale = YScale = 0;
@@ -86,4 +89,4 @@ void MainSequence() {
 
 }  // namespace
 
-const Demo kDemo = {"stretch3", ZeroGlobals, MainSequence};
+SCALER_PROGRAM("stretch3", ZeroGlobals, MainSequence);

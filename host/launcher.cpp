@@ -38,11 +38,13 @@ int Usage(const char* name, const std::string& message) {
 // Drive C: when no --drive C=DIR names it: the user's drive over the
 // shipped one, file by file. Says so when the shipped one is not there (a
 // program copied away from its data, or started through the dynamic
-// loader), since every picture will then be missing.
+// loader), since every picture will then be missing. A program that ships
+// no drive (`shipped` empty) has the user's alone.
 platform::DriveFolders DefaultDriveC(const char* name, const std::filesystem::path& shipped) {
   platform::DriveFolders c;
   if (const std::filesystem::path user = UserDataDir(); !user.empty())
     c.folders.push_back(user / "C");
+  if (shipped.empty()) return c;
   c.folders.push_back(shipped);
   std::error_code ec;
   if (!std::filesystem::is_directory(shipped, ec))

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "host/data_dir.h"
+#include "host/module_dirs.h"
 #include "host/module_file.h"
 
 namespace host {
@@ -48,9 +48,7 @@ Loaded Load(const std::string& name) {
 }  // namespace
 
 std::filesystem::path ModulePath(std::string_view name) {
-  const std::filesystem::path root = InstallRoot();
-  if (root.empty()) return {};
-  return root / "lib" / "scaler-demos" / ("libscaler-" + std::string(name) + ".so");
+  return FindModuleFile("libscaler-" + std::string(name) + ".so");
 }
 
 const void* LoadModuleValue(std::string_view name, std::string_view kind, size_t size,

@@ -51,8 +51,8 @@ struct ModuleHeader {
     return &kHeader;                                                                             \
   }
 
-// Where the module NAME is looked for; empty when the program's own path is
-// unknown.
+// Where the module NAME is looked for (module_dirs.h); empty when the
+// program's own path is unknown and no package folder is named.
 std::filesystem::path ModulePath(std::string_view name);
 
 // The value of the module NAME if it is of kind `kind` and size `size`, or

@@ -12,10 +12,13 @@ std::string ProgramHelp(const ProgramInfo& info) {
   const std::string name = info.name;
   std::string text = name;
   if (info.summary) text += std::string(": ") + info.summary;
+  // The demos scale a picture; a program of one's own may show anything.
   text +=
-      ".\n"
-      "A DOS graphics demonstration of 1996 (320x200, 256 colours) on a small emulated PC\n"
-      "with a VGA card: a title screen, a key, then its picture scaled again and again.\n\n";
+      info.picture
+          ? ".\n"
+            "A DOS graphics demonstration of 1996 (320x200, 256 colours) on a small emulated PC\n"
+            "with a VGA card: a title screen, a key, then its picture scaled again and again.\n\n"
+          : ".\nA program on a small emulated PC with a VGA card (320x200, 256 colours).\n\n";
   text += HostUsage(name);
   if (info.picture) {
     std::string dos = std::string("C:\\") + info.picture;

@@ -12,7 +12,7 @@ echo "clang-format: clean"
 
 [ -f "$dir/compile_commands.json" ] || { echo "no $dir/compile_commands.json: build first" >&2; exit 1; }
 run-clang-tidy -p "$dir" -j "$(nproc)" -quiet -extra-arg=-Wno-everything \
-  "$(pwd)/(platform|MCGA|demos|host|main|tools)/" > "$dir/clang-tidy.log" 2>&1 || {
+  "$(pwd)/(platform|MCGA|demos|host|main|tools|devel|examples)/" > "$dir/clang-tidy.log" 2>&1 || {
   grep -E "(warning|error):" "$dir/clang-tidy.log" | sort -u | head -50
   echo "clang-tidy: findings above (whole log in $dir/clang-tidy.log)" >&2
   exit 1

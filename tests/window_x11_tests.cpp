@@ -226,6 +226,35 @@ TEST_F(WindowTest, Stretch3TitleFadeZoomAndEnd) {
   EXPECT_EQ(run->out().substr(0, title[0].size()), title[0]);
 }
 
+// The example, a program of its own built with scaler_add_program, in a
+// window: its plasma where a headless run of the same keys captured it.
+TEST_F(WindowTest, ExampleShowsWhatHeadlessCaptured) {
+  TempDir capture;
+  const RunResult headless = RunProgram(
+      "plasma", {"--video", "headless", "--keys", "enter +5 enter +5 space"}, capture.path());
+  ASSERT_EQ(headless.exit_code, 0) << headless.err;
+  const IndexedPng plasma = ReadIndexedPng(capture.path() / "00002.png");
+  const auto shows = [&](const Shot& s) {
+    if (s.width == 0) return false;
+    for (int y = 5; y < 200; y += 39)
+      for (int x = 7; x < 320; x += 53) {
+        const size_t n = plasma.pixels[static_cast<size_t>(y * 320 + x)];
+        const uint32_t rgb = static_cast<uint32_t>(plasma.palette[3 * n]) << 16 |
+                             plasma.palette[3 * n + 1] << 8 | plasma.palette[3 * n + 2];
+        if (!Near(ScreenPixel(s, x, y), rgb)) return false;
+      }
+    return true;
+  };
+  auto run = Start("plasma", {"--scale", "2", "--no-aspect"});
+  ASSERT_TRUE(run->has_window());
+  run->Keys("Return");
+  EXPECT_TRUE(shows(run->ShotWhere(shows)));
+  run->Keys("Return");  // the palette turns
+  run->Keys("space");
+  EXPECT_EQ(run->Exit(), 0) << run->err();
+  EXPECT_NE(run->out().find("Plasma ended after "), std::string::npos) << run->out();
+}
+
 // A window resized to another shape keeps the picture 4:3 in the middle,
 // the bars beside or above and below it black; with software scaling and
 // with OpenGL.

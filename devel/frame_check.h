@@ -1,0 +1,64 @@
+// What a headless run must show, and whether a capture shows it: the
+// expected file that scaler-frames checks a run against, one item a line:
+//
+//   exit 0                      the exit code
+//   frames 57                   how many frames the run records
+//   2  14  13h  9f2c0a1b33d4e5f6     frame 2: its clock (ms), mode, digest
+//   5  71  13h  plasma-5.png    frame 5 as that picture (beside this file)
+//   #                           a comment; blank lines are ignored
+//
+// A frame's digest is a 64-bit FNV-1a hash, in 16 hex digits, of what it
+// shows: in mode 13h its 64000 pixels and then its 768 palette bytes as
+// the PNG holds them, in text mode the bytes of its .txt file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace frame_check {
+
+struct FrameExpectation {
+  int number = 0;
+  uint64_t clock_ms = 0;
+  std::string mode;   // "13h" or "3"
+  std::string shows;  // a digest, or a picture's path
+};
+
+struct Expectations {
+  std::optional<int> exit_code;
+  std::optional<int> frame_count;
+  std::vector<FrameExpectation> frames;
+};
+
+// The items of `text`; on a line it cannot read, nothing, with `error`
+// naming the line.
+std::optional<Expectations> ParseExpectations(const std::string& text, std::string& error);
+
+// A captured frame: its row of frames.tsv and the file it names.
+struct CapturedFrame {
+  int number = 0;
+  uint64_t clock_ms = 0;
+  std::string mode;
+  std::filesystem::path file;
+};
+
+// The rows of DIR/frames.tsv; none when it cannot be read.
+std::vector<CapturedFrame> ReadCapture(const std::filesystem::path& dir);
+
+// The digest of a frame file (.png or .txt); throws std::runtime_error
+// when it cannot be read.
+std::string FrameDigest(const std::filesystem::path& file);
+
+// Empty when the run matches; otherwise one line per difference. Picture
+// paths are taken relative to `base`.
+std::vector<std::string> Compare(const Expectations& expected, int exit_code,
+                                 const std::vector<CapturedFrame>& captured,
+                                 const std::filesystem::path& base);
+
+// The expected file that describes this run whole (every frame a digest).
+std::string Describe(int exit_code, const std::vector<CapturedFrame>& captured);
+
+}  // namespace frame_check

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the two .debs in BUILD_DIR (default: build), unpacks them into a
+# scratch folder, and builds examples/ out of the tree against that folder
+# alone, once with CMake (find_package) and once with pkg-config; then runs
+# the example headless with its keys.txt and checks its frames, and runs
+# its test. Every installed header must compile on its own.
+#   scripts/example.sh            the check
+#   scripts/example.sh --help     this text
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
+  sed -n '2,8s/^# \{0,1\}//p' "$0"
+  exit 0
+fi
+dir=${BUILD_DIR:-build}
+scripts/install-deps.sh
+scripts/build.sh
+(cd "$dir" && cpack -G DEB >/dev/null)
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for deb in "$dir"/scaler-demos_*.deb "$dir"/scaler-demos-dev_*.deb; do
+  dpkg -x "$deb" "$scratch/root"
+  echo "unpacked $(basename "$deb")"
+done
+prefix=$scratch/root/usr
+
+for header in $(cd "$prefix/include/scaler-demos" && find . -name '*.h' | sort); do
+  echo "#include \"${header#./}\"" |
+    c++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$prefix/include/scaler-demos" -x c++ -
+done
+echo "every installed header compiles on its own"
+
+# With CMake: the package, scaler_add_program and the frames test.
+cmake -S examples -B "$scratch/plasma" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build "$scratch/plasma" >/dev/null
+program=$scratch/plasma/bin/plasma
+"$prefix/bin/scaler-frames" --keys examples/keys.txt --expect examples/frames.txt "$program"
+echo "ran $program headless: exit 0, its frames as expected"
+ctest --test-dir "$scratch/plasma" --output-on-failure >/dev/null
+echo "its test passes"
+# In a terminal it loads the terminal's module from the unpacked package.
+TERM=xterm timeout -k 5 60 script -qec "$program --video terminal --term-graphics symbols \
+  --keys '+300ms enter +300ms enter +10 space'" /dev/null | grep -q "Plasma ended"
+echo "ran in a terminal with the package's module"
+
+# With pkg-config and a main() of one's own.
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+cat > "$scratch/main.cpp" <<'MAIN'
+#include "main/program_main.h"
+int main(int argc, char** argv) { return ProgramMain(argc, argv, {"", SCALER_MODULE_DIR, "", "", ""}); }
+MAIN
+# shellcheck disable=SC2046
+c++ -o "$scratch/plasma-pc" examples/plasma.cpp "$scratch/main.cpp" \
+  -DSCALER_MODULE_DIR="\"$(pkg-config --variable=moduledir scaler-demos)\"" \
+  $(pkg-config --cflags --libs scaler-demos)
+"$prefix/bin/scaler-frames" --keys examples/keys.txt --expect examples/frames.txt "$scratch/plasma-pc"
+echo "built with pkg-config, the same frames"
