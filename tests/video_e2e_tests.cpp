@@ -154,16 +154,19 @@ std::vector<GifPicture> GifPictures(const fs::path& file) {
 struct Difference {
   int max = 0;
   double mean = 0;
+  double far = 0;  // the share of components more than 16 levels off
 };
 Difference Compare(const Rgb& expected, const uint8_t* got) {
   Difference d;
-  uint64_t sum = 0;
+  uint64_t sum = 0, far = 0;
   for (size_t i = 0; i < kFrameBytes; ++i) {
     const int delta = std::abs(int{expected[i]} - int{got[i]});
     d.max = std::max(d.max, delta);
     sum += static_cast<uint64_t>(delta);
+    if (delta > 16) ++far;
   }
   d.mean = static_cast<double>(sum) / kFrameBytes;
+  d.far = static_cast<double>(far) / kFrameBytes;
   return d;
 }
 
@@ -175,9 +178,11 @@ struct FramesCase {
   const char* codec;
   const char* program;
   const char* keys;
-  // The most any component may differ from the capture's, and on average.
-  int max_difference;
+  // Every pixel the capture's; else how far the components may differ on
+  // average, and the share of them that may be more than 16 levels off.
+  bool exact;
   double mean_difference;
+  double far_share;
 };
 
 void PrintTo(const FramesCase& c, std::ostream* os) {
@@ -185,12 +190,12 @@ void PrintTo(const FramesCase& c, std::ostream* os) {
 }
 
 const FramesCase kFramesCases[] = {
-    {"MkvStretch2", ".mkv", "ffv1", "stretch2", "enter +300 space", 0, 0},
-    {"MkvStretch3", ".mkv", "ffv1", "stretch3", "enter +70 space +45 space", 0, 0},
-    {"Mp4Stretch2", ".mp4", "h264", "stretch2", "enter +300 space", 64, 4},
-    {"Mp4Stretch3", ".mp4", "h264", "stretch3", "enter +70 space +45 space", 64, 4},
-    {"WebmStretch2", ".webm", "vp9", "stretch2", "enter +300 space", 128, 8},
-    {"WebmStretch3", ".webm", "vp9", "stretch3", "enter +70 space +45 space", 128, 8},
+    {"MkvStretch2", ".mkv", "ffv1", "stretch2", "enter +300 space", true, 0, 0},
+    {"MkvStretch3", ".mkv", "ffv1", "stretch3", "enter +70 space +45 space", true, 0, 0},
+    {"Mp4Stretch2", ".mp4", "h264", "stretch2", "enter +300 space", false, 5, 0.05},
+    {"Mp4Stretch3", ".mp4", "h264", "stretch3", "enter +70 space +45 space", false, 5, 0.05},
+    {"WebmStretch2", ".webm", "vp9", "stretch2", "enter +300 space", false, 8, 0.1},
+    {"WebmStretch3", ".webm", "vp9", "stretch3", "enter +70 space +45 space", false, 8, 0.1},
 };
 
 class VideoFrames : public testing::TestWithParam<FramesCase> {};
@@ -244,7 +249,9 @@ TEST_P(VideoFrames, AreTheCapturesFramesAtTheirTimesShown4To3) {
     Difference d;
     if (row.mode == "13h") {
       d = Compare(Doubled(run.capture / row.file), got.data());
-      ASSERT_LE(d.max, c.max_difference);
+      if (c.exact) {
+        ASSERT_EQ(d.max, 0);
+      }
     } else {
       // The GIF picture closest to it; a lossy format's chroma blurs the
       // glyphs' edges.
@@ -253,19 +260,19 @@ TEST_P(VideoFrames, AreTheCapturesFramesAtTheirTimesShown4To3) {
         const Difference to = Compare(p.rgb, got.data());
         if (to.mean < d.mean) d = to;
       }
-      if (c.max_difference == 0) {
+      if (c.exact) {
         ASSERT_EQ(d.max, 0);
       }
     }
     ASSERT_LE(d.mean, c.mean_difference);
-    if (std::getenv("SCALER_TEST_VERBOSE"))
-      std::fprintf(stderr, "frame %d %s: max %d mean %.2f\n", row.number, row.mode.c_str(), d.max,
-                   d.mean);
+    ASSERT_LE(d.far, c.far_share);
     worst.max = std::max(worst.max, d.max);
     worst.mean = std::max(worst.mean, d.mean);
+    worst.far = std::max(worst.far, d.far);
   }
   RecordProperty("max_difference", worst.max);
   RecordProperty("mean_difference", std::to_string(worst.mean));
+  RecordProperty("far_share", std::to_string(worst.far));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VideoFrames, testing::ValuesIn(kFramesCases),

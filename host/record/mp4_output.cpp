@@ -9,7 +9,7 @@ namespace host {
 std::unique_ptr<FrameSink> OpenMp4Recording(const RecordRequest& request, int& stale_removed) {
   static constexpr VideoFormat kMp4{
       "mp4",     "libx264",
-      "yuv420p", "preset=fast:crf=12:tune=animation",
+      "yuv420p", "preset=veryfast:crf=10",
       "",        "movflags=+frag_keyframe+empty_moov+default_base_moof"};
   return OpenVideoOutput(kMp4, request, stale_removed);
 }

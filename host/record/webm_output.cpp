@@ -7,7 +7,9 @@ namespace host {
 
 std::unique_ptr<FrameSink> OpenWebmRecording(const RecordRequest& request, int& stale_removed) {
   static constexpr VideoFormat kWebm{
-      "webm", "libvpx-vp9", "yuv420p", "b=0:crf=30:deadline=realtime:cpu-used=8:row-mt=1", "", ""};
+      "webm",    "libvpx-vp9",
+      "yuv420p", "b=0:crf=30:deadline=realtime:cpu-used=8:row-mt=1:tile-columns=1",
+      "",        ""};
   return OpenVideoOutput(kWebm, request, stale_removed);
 }
 
