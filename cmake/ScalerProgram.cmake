@@ -55,7 +55,7 @@ if(NOT TARGET recordings)
   add_custom_target(recordings)
 endif()
 add_library(scaler_program_list INTERFACE)
-target_include_directories(scaler_program_list INTERFACE ${PROJECT_BINARY_DIR}/generated)
+target_include_directories(scaler_program_list INTERFACE $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>)
 
 # A C++ string literal of `text`.
 function(_scaler_c_string var text)
