@@ -84,7 +84,9 @@ TEST(FrameRecorder, TheLastFrameIsWhatTheScreenShows) {
     EXPECT_EQ(sink.again, again);
     platform::SampleScreen(platform::TheMachine(), *screen);
     EXPECT_TRUE(recorder.last().SameFrame(*screen));
-    if (screen->graphics()) EXPECT_EQ(recorder.last().dac, screen->dac);
+    if (screen->graphics()) {
+      EXPECT_EQ(recorder.last().dac, screen->dac);
+    }
   }
 }
 
