@@ -34,7 +34,7 @@ std::filesystem::path FindModuleFile(const std::string& file) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(dir / file, ec)) return dir / file;
   }
-  return dirs.empty() ? std::filesystem::path() : dirs.front() / file;
+  return dirs.empty() ? std::filesystem::path() : dirs.back() / file;
 }
 
 }  // namespace host

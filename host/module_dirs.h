@@ -15,9 +15,9 @@ std::vector<std::filesystem::path> ModuleDirs();
 // The package's module folder; empty: none.
 void SetPackageModuleDir(std::filesystem::path dir);
 
-// The first of ModuleDirs() that holds `file`, or the first folder when
-// none does (so that a message names where it was looked for); empty when
-// there is no folder at all.
+// The first of ModuleDirs() that holds `file`, or the last folder when none
+// does (the package's, where a program of its own expects it), so that a
+// message names where it was looked for; empty when there is no folder.
 std::filesystem::path FindModuleFile(const std::string& file);
 
 }  // namespace host
