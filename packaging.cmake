@@ -59,6 +59,11 @@ set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 # be of the same build; the libraries they link are the -dev packages'.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
     "scaler-demos (= ${PROJECT_VERSION}), libgif-dev, libdeflate-dev, zlib1g-dev, pkg-config")
+# The programs link the C++ run-time's archive of this build's compiler.
+if(SCALER_PROGRAM_RUNTIME AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  string(REGEX MATCH "^[0-9]+" scaler_gcc_major "${CMAKE_CXX_COMPILER_VERSION}")
+  string(APPEND CPACK_DEBIAN_DEV_PACKAGE_DEPENDS ", libstdc++-${scaler_gcc_major}-dev")
+endif()
 set(CPACK_COMPONENT_DEV_DESCRIPTION
     "MCGA and the emulated PC as libraries, headers, a CMake package and a pkg-config file, to build mode 13h programs of one's own that run in a window, a terminal or headless with the same host options as the demos; scaler-frames checks a headless run's frames.")
 set(CPACK_PACKAGE_NAME scaler-demos)
