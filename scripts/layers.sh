@@ -15,19 +15,21 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 
 # The layer table: a folder, and the folders whose headers its files may
 # include. Arrows point down only: the emulated PC sees nothing of ours,
-# MCGA sees the PC, the demos see MCGA and the PC, the host sees the PC, and
+# MCGA sees the PC, the demos (and the examples, programs of the same kind)
+# see MCGA and the PC, the host sees the PC, and
 # only the programs' main() (main/) sees both a demo and the host. Folders
 # not listed (tools/, tests/, bench/) may include anything.
 layers=(
   "platform: platform"
   "MCGA: MCGA platform"
   "demos: demos MCGA platform"
+  "examples: examples MCGA platform"
   "host: host platform"
-  "main: main demos host platform"
+  "main: main demos MCGA host platform"
 )
 # Below the host, <...> names the C++ standard library, the few C and POSIX
 # headers the emulated PC needs, or the compiler's vector intrinsics.
-lower="platform MCGA demos"
+lower="platform MCGA demos examples"
 system_ok='^([a-z_0-9]+|unistd\.h|fcntl\.h|sys/stat\.h|sys/types\.h|emmintrin\.h|immintrin\.h)$'
 
 failures=0

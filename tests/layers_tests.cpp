@@ -21,7 +21,7 @@ const std::string kCheck = (kSource / "scripts" / "layers.sh").string();
 
 // A scratch copy of the layered folders.
 void Copy(const fs::path& root) {
-  for (const char* folder : {"platform", "MCGA", "demos", "host", "main"})
+  for (const char* folder : {"platform", "MCGA", "demos", "examples", "host", "main"})
     fs::copy(kSource / folder, root / folder, fs::copy_options::recursive);
 }
 
