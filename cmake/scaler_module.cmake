@@ -51,11 +51,11 @@ add_library(scaler_module_hosts INTERFACE)
 # of the host's and libstdc++'s archives in.
 set(SCALER_MODULE_IMPORTS ${SCALER_GENERATED_DIR}/module_imports.ld)
 
-# The programs' C++ run-time: libstdc++ linked in whole, which spares the
-# loading of libstdc++.so at every start. Whole, so that a library a module
-# loads that brings libstdc++.so with it (Mesa's OpenGL drivers, FFmpeg's
-# codecs) binds all of its references to the program's one copy, never half
-# to each.
+# The programs' C++ run-time: libstdc++ and libgcc's unwinder linked in
+# whole, which spares the loading of libstdc++.so and libgcc_s.so at every
+# start. Whole, so that a library a module loads that brings libstdc++.so or
+# libgcc_s.so with it (Mesa's OpenGL drivers, FFmpeg's codecs) binds all of
+# its references to the program's one copy, never half to each.
 # Sanitizer builds keep the shared run-time, whose allocation the sanitizers
 # watch.
 if(SCALER_SANITIZE)
@@ -68,9 +68,12 @@ set(SCALER_PROGRAM_RUNTIME)
 if(SCALER_STATIC_RUNTIME AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.a
     OUTPUT_VARIABLE scaler_libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(IS_ABSOLUTE "${scaler_libstdcxx}" AND EXISTS "${scaler_libstdcxx}")
-    set(SCALER_PROGRAM_RUNTIME -static-libstdc++
-      -Wl,--whole-archive ${scaler_libstdcxx} -Wl,--no-whole-archive)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_eh.a
+    OUTPUT_VARIABLE scaler_libgcc_eh OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(IS_ABSOLUTE "${scaler_libstdcxx}" AND EXISTS "${scaler_libstdcxx}"
+      AND IS_ABSOLUTE "${scaler_libgcc_eh}" AND EXISTS "${scaler_libgcc_eh}")
+    set(SCALER_PROGRAM_RUNTIME -static-libstdc++ -static-libgcc
+      -Wl,--whole-archive ${scaler_libstdcxx} ${scaler_libgcc_eh} -Wl,--no-whole-archive)
   endif()
 endif()
 add_custom_target(scaler_module_imports DEPENDS ${SCALER_MODULE_IMPORTS})
