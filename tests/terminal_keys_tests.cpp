@@ -155,6 +155,7 @@ TEST(TerminalKeys, OverlongSequencesAreDroppedToTheirEnd) {
       {"CSI to its final byte", {"\x1b[", kLong, "Az"}, {0x2C7A}},
       {"SS3 digits to their letter", {"\x1bO", kLong, "Pz"}, {0x2C7A}},
       {"all in one read", {"\x1bP" + kLong + "\x1b\\z"}, {0x2C7A}},
+      {"a CSI over the bound in one read", {"\x1b[" + std::string(5000, '1') + "Az"}, {0x2C7A}},
   };
   for (const Overlong& c : cases) {
     TermKeyDecoder decoder;

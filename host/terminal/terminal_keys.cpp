@@ -230,6 +230,18 @@ size_t StringEnd(std::string_view s, bool osc) {
   return std::string_view::npos;
 }
 
+// The end of the CSI or SS3 sequence that starts `s` if it is longer than
+// kMaxSequenceBytes: such a sequence types nothing, whether it came in one
+// read or was dropped while it came (SkipBytes), and it ends as a dropped one
+// does: its parameter and intermediate bytes, then its final byte. npos for
+// a sequence within the bound, or one that has not ended.
+size_t OverlongEnd(std::string_view s) {
+  size_t i = 2;
+  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) ++i;
+  if (i <= kMaxSequenceBytes || i == s.size()) return std::string_view::npos;
+  return s[i] >= 0x40 && s[i] <= 0x7E ? i + 1 : i;
+}
+
 // Decodes the sequence at the start of `s` into `keys`: the bytes used, or
 // 0 when it is unfinished and more may come (never when `final`).
 size_t DecodeOne(std::string_view s, bool final, std::vector<TermKey>& keys, int& replies) {
@@ -256,6 +268,9 @@ size_t DecodeOne(std::string_view s, bool final, std::vector<TermKey>& keys, int
   if (intro == '_' || intro == 'P' || intro == ']') {
     if (const size_t end = StringEnd(s, intro == ']'); end != std::string_view::npos) return end;
     if (!final) return 0;
+  }
+  if (intro == '[' || intro == 'O') {
+    if (const size_t end = OverlongEnd(s); end != std::string_view::npos) return end;
   }
   if (intro == '[') {
     // The Linux console's F1..F5: ESC [ [ A..E.

@@ -155,6 +155,9 @@ fuzz::Seeds MakeSeeds() {
       {"unterminated-dcs", seed(0, 255, "\x1bP" + dcs + "a")},
       {"unterminated-osc-repeated", seed(0xF0, 255, "\x1b]" + std::string(60, '0'))},
       {"long-csi-parameters", seed(0, 255, "\x1b[" + std::string(5000, '1') + "A")},
+      // Just over the bound: dropped whether it comes in one read or byte by byte.
+      {"csi-over-the-bound",
+       seed(0, 0, "\x1b[" + std::string(4500, '1') + "A\x1bO" + std::string(4200, '2') + "\x01")},
       {"broken-sequences", seed(1, 1, "\x1b[1;\x1b[\x80\x1bO5\x1bP\x1b\\\x1b]\a")},
   };
 }
