@@ -118,6 +118,22 @@ Bytes Jpeg(int width, int height, bool grey, bool progressive) {
   return out;
 }
 
+// A JPEG cut in half whose frame header declares 30000x3333, 100 million
+// pixels: refused as truncated as soon as its data ends.
+Bytes HugeAndCut(Bytes jpeg) {
+  for (size_t at = 2; at + 9 < jpeg.size();) {
+    const uint8_t marker = jpeg[at + 1];
+    if (marker == 0xC0 || marker == 0xC2) {
+      jpeg[at + 5] = 3333 >> 8, jpeg[at + 6] = 3333 & 0xFF;    // height
+      jpeg[at + 7] = 30000 >> 8, jpeg[at + 8] = 30000 & 0xFF;  // width
+      break;
+    }
+    at += 2 + (size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+  }
+  jpeg.resize(jpeg.size() / 2);
+  return jpeg;
+}
+
 int AppendGif(GifFileType* gif, const GifByteType* data, int length) {
   auto* out = static_cast<Bytes*>(gif->UserData);
   out->insert(out->end(), data, data + length);
@@ -172,6 +188,8 @@ fuzz::Seeds MakeSeeds() {
       {"rgb-48x48.jpg", Jpeg(48, 48, false, false)},
       {"grey-progressive-40x24.jpg", Jpeg(40, 24, true, true)},
       {"wide-400x3.jpg", Jpeg(400, 3, false, false)},
+      {"huge-cut.jpg", HugeAndCut(Jpeg(48, 48, false, false))},
+      {"huge-cut-progressive.jpg", HugeAndCut(Jpeg(40, 24, true, true))},
       {"one-frame.gif", Gif(40, 30, {{0, 0, 40, 30, false, NO_TRANSPARENT_COLOR}})},
       {"two-frames-transparent.gif",
        Gif(40, 30, {{5, 5, 20, 10, false, 3}, {0, 0, 40, 30, true, NO_TRANSPARENT_COLOR}})},
