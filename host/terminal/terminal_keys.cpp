@@ -232,12 +232,19 @@ size_t StringEnd(std::string_view s, bool osc) {
 
 // The end of the CSI or SS3 sequence that starts `s` if it is longer than
 // kMaxSequenceBytes: such a sequence types nothing, whether it came in one
-// read or was dropped while it came (SkipBytes), and it ends as a dropped one
-// does: its parameter and intermediate bytes, then its final byte. npos for
-// a sequence within the bound, or one that has not ended.
+// read or was dropped while it came, and it ends where a dropped one ends
+// (SkipBytes): CSI after its final byte, or before the byte that breaks it
+// off; SS3 after the byte that follows its digits. npos for a sequence
+// within the bound, or one that has not ended.
 size_t OverlongEnd(std::string_view s) {
   size_t i = 2;
-  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) ++i;
+  if (s[1] == 'O') {
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i <= kMaxSequenceBytes || i == s.size()) return std::string_view::npos;
+    return i + 1;
+  }
+  while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
+  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
   if (i <= kMaxSequenceBytes || i == s.size()) return std::string_view::npos;
   return s[i] >= 0x40 && s[i] <= 0x7E ? i + 1 : i;
 }
@@ -389,7 +396,7 @@ void TermKeyDecoder::FeedPart(std::string_view bytes, std::vector<TermKey>& keys
     skip_ = Skip::kString;
     skip_osc_ = intro == ']';
   } else {
-    skip_ = Skip::kParameters;
+    skip_ = intro == 'O' ? Skip::kSs3Digits : Skip::kCsiParameters;
   }
   // The dropped bytes may end in an ESC that begins the terminator.
   const std::string_view left = SkipBytes(rest);
@@ -418,12 +425,23 @@ std::string_view TermKeyDecoder::SkipBytes(std::string_view bytes) {
           return bytes.substr(i);
         }
         break;
-      case Skip::kParameters:
-        if (b < 0x20 || b > 0x3F) {
-          skip_ = Skip::kNone;
-          // A final byte ends the sequence; anything else is input again.
-          if (b < 0x40 || b > 0x7E) return bytes.substr(i);
+      // A sequence ends as DecodeOne ends it: CSI's parameter bytes, its
+      // intermediate bytes, then a final byte, or a byte that breaks it off
+      // and is input again; SS3's digits, then one byte.
+      case Skip::kCsiParameters:
+        if (b >= 0x30 && b <= 0x3F) break;
+        if (b >= 0x20 && b <= 0x2F) {
+          skip_ = Skip::kCsiIntermediates;
+          break;
         }
+        [[fallthrough]];
+      case Skip::kCsiIntermediates:
+        if (b >= 0x20 && b <= 0x2F) break;
+        skip_ = Skip::kNone;
+        if (b < 0x40 || b > 0x7E) return bytes.substr(i);
+        break;
+      case Skip::kSs3Digits:
+        if (b < '0' || b > '9') skip_ = Skip::kNone;
         break;
       case Skip::kNone:
         break;

@@ -43,7 +43,7 @@ class TermKeyDecoder {
   }
 
  private:
-  enum class Skip { kNone, kString, kStringEsc, kParameters };
+  enum class Skip { kNone, kString, kStringEsc, kCsiParameters, kCsiIntermediates, kSs3Digits };
   void Decode(bool final, std::vector<TermKey>& keys);
   void FeedPart(std::string_view bytes, std::vector<TermKey>& keys);
   std::string_view SkipBytes(std::string_view bytes);

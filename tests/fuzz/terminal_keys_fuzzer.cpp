@@ -158,6 +158,10 @@ fuzz::Seeds MakeSeeds() {
       // Just over the bound: dropped whether it comes in one read or byte by byte.
       {"csi-over-the-bound",
        seed(0, 0, "\x1b[" + std::string(4500, '1') + "A\x1bO" + std::string(4200, '2') + "\x01")},
+      // Broken off by a parameter after an intermediate byte, just before the
+      // bound: its bytes are keys however it is split.
+      {"csi-broken-off-at-the-bound",
+       seed(0, 255, "\x1b[" + std::string(4075, '1') + "-" + std::string(407, '1') + "A")},
       {"broken-sequences", seed(1, 1, "\x1b[1;\x1b[\x80\x1bO5\x1bP\x1b\\\x1b]\a")},
   };
 }
