@@ -420,10 +420,13 @@ TEST(Capture, ASecondRunOnTheFolderIsRefusedAndTheFirstGoesOn) {
 // Returns the program's exit code, or -1 where no tmpfs can be mounted.
 int RunOnSmallFileSystem(const std::vector<std::string>& argv, const fs::path& mount,
                          const std::string& size, const fs::path& copy, std::string& err) {
+  const std::string unshare = "/usr/bin/unshare", flags = ::geteuid() == 0 ? "-m" : "-rm";
+  if (::access(unshare.c_str(), X_OK) != 0 || RunCommand({unshare, flags, "/bin/true"}).exit_code)
+    return -1;
   // sh -c SCRIPT MOUNT SIZE COPY PROGRAM ARGS...: $0 is MOUNT.
   std::vector<std::string> command = {
-      "/usr/bin/unshare",
-      ::geteuid() == 0 ? "-m" : "-rm",
+      unshare,
+      flags,
       "/bin/sh",
       "-c",
       "mount -t tmpfs -o size=\"$1\" scaler-test \"$0\" || exit 99; copy=$2; shift 2; "
@@ -432,25 +435,37 @@ int RunOnSmallFileSystem(const std::vector<std::string>& argv, const fs::path& m
       size,
       copy.string()};
   command.insert(command.end(), argv.begin(), argv.end());
-  if (::access(command[0].c_str(), X_OK) != 0) return -1;
   const RunResult run = RunCommand(command);
   err = run.err;
   return run.exit_code == 99 ? -1 : run.exit_code;
 }
 
+// The disk fills while frames are written: on a small tmpfs where one can
+// be mounted, else under a limit on the size of a file (SIGXFSZ ignored, so
+// that the write fails instead), which a frame larger than it hits.
 TEST(Capture, AFullFileSystemLeavesAShorterCapture) {
   TempDir dir;
   fs::create_directory(dir / "mnt");
   std::vector<std::string> argv = Endless(dir / "mnt" / "cc");
   argv.insert(argv.begin(), (fs::path(SCALER_BIN_DIR) / "stretch2").string());
   std::string err;
-  const int code = RunOnSmallFileSystem(argv, dir / "mnt", "192k", dir / "copy", err);
-  if (code == -1) GTEST_SKIP() << "no tmpfs can be mounted here: " << err;
+  fs::path capture = dir / "copy";
+  const char* reason = "No space left on device";
+  int code = RunOnSmallFileSystem(argv, dir / "mnt", "192k", capture, err);
+  if (code == -1) {
+    capture = dir / "mnt" / "cc";
+    reason = "File too large";
+    argv.insert(argv.begin(),
+                {"/bin/sh", "-c", "trap '' XFSZ; exec prlimit --fsize=16000 \"$@\"", "sh"});
+    const RunResult run = RunCommand(argv);
+    code = run.exit_code;
+    err = run.err;
+  }
   EXPECT_EQ(code, 74) << err;
-  EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+  EXPECT_NE(err.find(reason), std::string::npos) << err;
   EXPECT_EQ(Lines(err), 1u) << err;
-  EXPECT_GT(ReadFrames(dir / "copy").size(), 2u);
-  ExpectConsistent(dir / "copy");
+  EXPECT_GT(ReadFrames(capture).size(), 2u);
+  ExpectConsistent(capture);
 }
 
 TEST(Capture, AFolderTurnedReadOnlyLeavesAShorterCapture) {
