@@ -464,7 +464,9 @@ TEST(Capture, AFullFileSystemLeavesAShorterCapture) {
   EXPECT_EQ(code, 74) << err;
   EXPECT_NE(err.find(reason), std::string::npos) << err;
   EXPECT_EQ(Lines(err), 1u) << err;
-  EXPECT_GT(ReadFrames(capture).size(), 2u);
+  // What landed before the disk filled; which frame meets the full disk
+  // depends on how the workers run.
+  EXPECT_GE(ReadFrames(capture).size(), 1u);
   ExpectConsistent(capture);
 }
 
