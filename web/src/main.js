@@ -110,7 +110,7 @@ function describe() {
   let label = `${program} screen`;
   if (page.state === 'running' && !testMode) {
     const listening = focused ? `listening: ${entry.keys}` :
-                                `not listening: ${verb} the screen to type`;
+        `not listening: ${verb} the screen to type${touch ? ' (the keys below always work)' : ''}`;
     label += `, ${listening}`;
     if (!statusNote) setStatus(`${program} is running, ${listening}`);
   } else if (page.state === 'ended') {
