@@ -7,13 +7,15 @@
 # builds the module NAME from ENTRY_SOURCE (its SCALER_MODULE line) and
 # LIBRARY (what the module does), installs it, and makes the programs depend
 # on it. The module's identity, SCALER_MODULE_IDENTITY in the generated
-# host/module_identity.h, is a hash of every header of host/ and platform/
-# and of the compiler and its flags, made again by the build whenever one
+# host/module_identity.h, is a hash of every header of host/, platform/ and
+# MCGA/ (what a module may take from the program) and of the compiler and
+# its flags, made again by the build whenever one
 # of them changes.
 
 set(SCALER_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 file(GLOB_RECURSE scaler_module_headers CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/host/*.h ${PROJECT_SOURCE_DIR}/platform/*.h)
+  ${PROJECT_SOURCE_DIR}/host/*.h ${PROJECT_SOURCE_DIR}/platform/*.h
+  ${PROJECT_SOURCE_DIR}/MCGA/*.h)
 list(SORT scaler_module_headers)
 string(REPLACE ";" "\n" scaler_module_header_list "${scaler_module_headers}")
 file(CONFIGURE OUTPUT ${SCALER_GENERATED_DIR}/module_headers.txt
