@@ -1,7 +1,9 @@
 // The PC's screen on the canvas. The canvas holds the picture 1:1 (320x200
 // or 720x400) and the browser enlarges it to the largest 4:3 box that fits,
 // letterboxed, with `image-rendering: pixelated`: one small putImageData a
-// frame and no scaling of our own, which is what keeps the page cheap.
+// frame, done as the frame comes (waiting for an animation frame costs the
+// browser one more turn a frame), and no scaling of our own, which is what
+// keeps the page cheap.
 // Where the browser lacks that, or with present=smooth, the canvas is the
 // box itself and each frame is enlarged by whole factors with
 // nearest-neighbour (every pixel stays sharp), then brought to the box by
@@ -138,6 +140,8 @@ export function createScreen(canvas, box, {testMode, smooth, onPresented}) {
       if (testMode) {
         resize(width, height);
         ctx.putImageData(picture, 0, 0);
+      } else if (!scaled && !document.hidden) {
+        present();
       } else {
         schedule();
       }
