@@ -3,10 +3,15 @@
 # missing. Runs apt-get as root, through sudo for other users.
 #   scripts/install-deps.sh                the native build's and tests' packages
 #   scripts/install-deps.sh --only PKG...  just those (the web build's, say)
+#   scripts/install-deps.sh --help         this text
 set -euo pipefail
+if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
+  sed -n '2,6s/^# \{0,1\}//p' "$0"
+  exit 0
+fi
 
 packages=(
-  cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev clang-format clang-tidy dpkg-dev
+  cmake ninja-build ccache g++ pkg-config clang-14 libclang-rt-14-dev clang-format clang-tidy dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libjpeg-dev libgif-dev libdeflate-dev libimagequant-dev zlib1g-dev libsdl2-dev
   libx11-dev

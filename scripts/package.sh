@@ -4,8 +4,14 @@
 # pictures: the package is whole and finds its drive C: where it lies.
 #   scripts/package.sh            build, check, leave the .deb in BUILD_DIR
 #   scripts/package.sh --install  also apt-get install it, run it, remove it
+#   scripts/package.sh --help     this text
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case "${1:-}" in
+  "" | --install) ;;
+  -h | --help) sed -n '2,7s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  *) echo "usage: $0 [--install | --help]" >&2; exit 64 ;;
+esac
 dir=${BUILD_DIR:-build}
 scripts/install-deps.sh
 scripts/build.sh

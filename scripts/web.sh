@@ -9,6 +9,7 @@
 #                                  the page's tests in chromium
 #   scripts/web.sh --serve [PORT]  build, then serve the site on
 #                                  http://127.0.0.1:PORT/ (8000)
+#   scripts/web.sh --help          this text
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${WEB_BUILD_DIR:-build-web}
@@ -16,6 +17,7 @@ site=$dir/site
 mode=${1:-}
 case "$mode" in
   "" | --test | --serve) ;;
+  -h | --help) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 0 ;;
   *) echo "usage: $0 [--test | --serve [PORT]]" >&2; exit 64 ;;
 esac
 port=${2:-8000}

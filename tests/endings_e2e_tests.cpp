@@ -8,6 +8,7 @@
 
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -94,12 +95,27 @@ TEST(Endings, AProgramAwayFromItsDataSaysWhereItLooked) {
 }
 
 TEST(Endings, AnUnreadablePictureSaysPcxNotFound) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempDir drive, capture;
   const fs::path picture = drive.path() / kPrograms[0].picture;
   WriteBytes(picture, EncodePcx(TestPicture()));
   chmod(picture.c_str(), 0);
-  const RunResult run = RunWith(kPrograms[0], drive.path(), capture.path() / "f");
+  RunResult run;
+  if (geteuid() != 0) {
+    run = RunWith(kPrograms[0], drive.path(), capture.path() / "f");
+  } else {
+    // Root reads every file: the program runs as nobody, who may enter the
+    // drive and write the capture but not read the picture.
+    const fs::path setpriv = FindProgram("setpriv");
+    if (setpriv.empty()) SCALER_SKIP() << "as root this needs setpriv (util-linux)";
+    fs::permissions(drive.path(), fs::perms(0755));
+    fs::permissions(capture.path(), fs::perms(0777));
+    run = RunCommand({setpriv.string(), "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                      (fs::path(SCALER_BIN_DIR) / kPrograms[0].name).string(), "--video",
+                      "headless", "--drive", "C=" + drive.path().string(), "--keys",
+                      "enter +2 enter", "--capture", (capture.path() / "f").string()});
+    run.frames = ReadFrames(capture.path() / "f");
+    EXPECT_FALSE(run.frames.empty()) << run.err;
+  }
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(run.out.ends_with("\nPCX Not Found\n")) << run.out;
 }

@@ -10,6 +10,7 @@
 #include "host/data_dir.h"
 #include "host/module_dirs.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(ModuleDirs, BesideTheProgramThenThePackage) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(beside, ec))
     if (entry.path().extension() == ".so") built = entry.path().filename().string();
-  if (built.empty()) GTEST_SKIP() << "no module is built";
+  if (built.empty()) SCALER_SKIP() << "no module is built";
   testing_support::TempDir package;
   for (const std::string& file : {built, std::string("libscaler-own.so")})
     std::ofstream(package / file) << "";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -284,7 +285,7 @@ TEST(OutputFile, MovedFileCommitsOnce) {
 
 TEST(OutputFile, WriteFailureNamesThePathAndTheReason) {
   // /dev/full takes no bytes.
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!fs::exists("/dev/full")) SCALER_SKIP() << "no /dev/full";
   OutputFile out("/dev/full");
   try {
     out.Write(kPicture.data(), kPicture.size());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 #include "tests/window/x11_harness.h"
 
 namespace {
@@ -75,10 +76,10 @@ TEST_P(Signals, EndTheRunWithCaretCAndTheRecordingWhole) {
   std::optional<VirtualDisplay> display;
   if (c.wait.window) {
 #ifndef SCALER_HAVE_WINDOW
-    GTEST_SKIP() << "the window backend is not built";
+    SCALER_SKIP() << "the window backend is not built";
 #endif
     for (const char* tool : {"Xvfb", "xdotool"})
-      if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!Installed(tool)) SCALER_SKIP() << tool << " is not installed";
     display.emplace();
     ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
   }

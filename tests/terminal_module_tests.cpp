@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ PtyRun RunInPty(const std::vector<std::string>& argv) {
 
 TEST(TerminalModule, OnlyTheModuleLinksChafa) {
   const fs::path ldd = testing_support::FindProgram("ldd");
-  if (ldd.empty()) GTEST_SKIP() << "ldd is not installed";
+  if (ldd.empty()) SCALER_SKIP() << "ldd is not installed";
   const fs::path bin(SCALER_BIN_DIR);
   const fs::path module = bin.parent_path() / "lib" / "scaler-demos" / "libscaler-terminal.so";
   ASSERT_TRUE(fs::exists(module));

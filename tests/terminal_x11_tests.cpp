@@ -18,6 +18,7 @@
 #include "host/terminal/layout.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 #include "tests/window/x11_harness.h"
 
 namespace {
@@ -175,7 +176,7 @@ class TerminalX11 : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"xterm", "Xvfb", "xdotool", "xwd"})
-      if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!Installed(tool)) SCALER_SKIP() << tool << " is not installed";
     display_.emplace();
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
   }

@@ -14,6 +14,7 @@
 #include "platform/dac.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ TEST(ConsoleFont, BuiltInFontWhenNoneCanBeRead) {
 
 TEST(ConsoleFont, InstalledConsoleFontsCoverCodePage437) {
   if (!fs::exists(DefaultConsoleFontPaths().front()))
-    GTEST_SKIP() << "console-setup-linux is not installed";
+    SCALER_SKIP() << "console-setup-linux is not installed";
   std::string why;
   const ConsoleFont font = LoadConsoleFont(DefaultConsoleFontPaths(), &why);
   EXPECT_EQ(why, "");

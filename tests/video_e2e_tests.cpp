@@ -22,6 +22,7 @@
 #include "host/record/outputs.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 #include "tests/window/x11_harness.h"
 
 namespace {
@@ -50,10 +51,10 @@ bool HaveVideo() {
   return host::FindOutput("x.mkv") != nullptr;
 }
 
-#define SKIP_WITHOUT_VIDEO()                                                    \
-  do {                                                                          \
-    if (!HaveVideo()) GTEST_SKIP() << "video recordings are not in this build"; \
-    if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe or ffmpeg is not installed";    \
+#define SKIP_WITHOUT_VIDEO()                                                     \
+  do {                                                                           \
+    if (!HaveVideo()) SCALER_SKIP() << "video recordings are not in this build"; \
+    if (!HaveFfmpeg()) SCALER_SKIP() << "ffprobe or ffmpeg is not installed";    \
   } while (0)
 
 RunResult Ffprobe(const std::vector<std::string>& args) {
@@ -366,12 +367,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, VideoFormats, testing::ValuesIn(kFormats),
 // format of the output table runs out of space: exit code 74, the system's
 // reason, and the folder as empty as it was.
 TEST(FullDisk, EndsWith74AndLeavesNoFile) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  if (::geteuid() != 0) SCALER_SKIP() << "mounting a small file system needs root";
   const fs::path unshare = FindProgram("unshare");
-  if (unshare.empty()) GTEST_SKIP() << "unshare is not installed";
+  if (unshare.empty()) SCALER_SKIP() << "unshare is not installed";
   if (RunCommand({unshare.string(), "-m", "/bin/sh", "-c", "mount -t tmpfs -o size=64k tmpfs /mnt"})
           .exit_code != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here";
+    SCALER_SKIP() << "cannot mount a tmpfs here";
   for (const host::OutputRow& row : host::OutputTable()) {
     SCOPED_TRACE(row.name);
     TempDir dir;
@@ -400,9 +401,9 @@ TEST(FullDisk, EndsWith74AndLeavesNoFile) {
 // FFmpeg's libraries are the module's alone: the programs start without
 // them, and a GIF needs no module at all.
 TEST(VideoModule, OnlyTheModuleLinksFfmpeg) {
-  if (!HaveVideo()) GTEST_SKIP() << "video recordings are not in this build";
+  if (!HaveVideo()) SCALER_SKIP() << "video recordings are not in this build";
   const fs::path ldd = FindProgram("ldd");
-  if (ldd.empty()) GTEST_SKIP() << "ldd is not installed";
+  if (ldd.empty()) SCALER_SKIP() << "ldd is not installed";
   const fs::path module =
       Bin("stretch1").parent_path().parent_path() / "lib" / "scaler-demos" / "libscaler-video.so";
   ASSERT_TRUE(fs::exists(module));
@@ -415,7 +416,7 @@ TEST(VideoModule, OnlyTheModuleLinksFfmpeg) {
 // A copy of the program in a tree of its own without the modules: a GIF is
 // recorded as ever, a video is refused in one line naming the module (73).
 TEST(VideoModule, AMissingModuleRefusesVideoInOneLine) {
-  if (!HaveVideo()) GTEST_SKIP() << "video recordings are not in this build";
+  if (!HaveVideo()) SCALER_SKIP() << "video recordings are not in this build";
   TempDir tree;
   fs::create_directories(tree / "bin");
   fs::copy_file(Bin("stretch1"), tree / "bin" / "stretch1");

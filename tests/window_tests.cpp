@@ -19,6 +19,7 @@
 #include "host/window/window_screenshot.h"
 #include "platform/keyboard.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ TEST(WindowScreenshot, NeverOverwritesAnEarlierFile) {
 #else
 
 TEST(Window, NotBuilt) {
-  GTEST_SKIP() << "the window backend is not built";
+  SCALER_SKIP() << "the window backend is not built";
 }
 
 #endif

@@ -14,6 +14,7 @@
 #include "host/frames.h"
 #include "host/text/text_screen.h"
 #include "tests/support/images.h"
+#include "tests/support/skip.h"
 #include "tests/window/x11_harness.h"
 
 namespace {
@@ -73,10 +74,10 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
 #ifndef SCALER_HAVE_WINDOW
-    GTEST_SKIP() << "the window backend is not built";
+    SCALER_SKIP() << "the window backend is not built";
 #endif
     for (const char* tool : {"Xvfb", "xdotool", "xwd"})
-      if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!Installed(tool)) SCALER_SKIP() << tool << " is not installed";
     display_.emplace();
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
     const std::vector<uint8_t> pcx = EncodePcx(MakePicture(320, 200, QuarterAt, Palette));
@@ -434,7 +435,7 @@ TEST(WindowUnavailable, WhichVideoSaysWhatTheRunWouldTake) {
 // window is opened; where the module cannot be loaded, one line says why
 // and the default goes on to headless.
 TEST(WindowModule, OnlyTheModuleLinksSdl) {
-  if (!Installed("ldd")) GTEST_SKIP() << "ldd is not installed";
+  if (!Installed("ldd")) SCALER_SKIP() << "ldd is not installed";
   const fs::path bin(SCALER_BIN_DIR);
   const fs::path module = bin.parent_path() / "lib" / "scaler-demos" / "libscaler-window.so";
   ASSERT_TRUE(fs::exists(module));

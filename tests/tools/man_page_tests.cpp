@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(ManPages, RenderCleanlyAndNameEveryOption) {
     SCOPED_TRACE(c.page);
     const std::string page = std::string(SCALER_MAN_DIR) + "/" + c.page;
     const auto text = RunCommand({"/usr/bin/groff", "-man", "-Tascii", "-P-bcu", "-ww", page});
-    if (text.exit_code == 127) GTEST_SKIP() << "no groff";
+    if (text.exit_code == 127) SCALER_SKIP() << "no groff";
     EXPECT_EQ(text.exit_code, 0);
     EXPECT_TRUE(text.err.empty()) << text.err;
     const auto help = RunCommand({c.command, "--help"});

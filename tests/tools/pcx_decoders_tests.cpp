@@ -3,6 +3,7 @@
 
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 #include "tests/tools/mixed_picture.h"
 #include "tools/pcx_reader.h"
 #include "tools/pcx_writer.h"
@@ -47,7 +48,7 @@ void ExpectSamePixels(const testing_support::Ppm& ppm, const pcxkit::IndexedImag
 
 TEST(PcxDecoders, AgreeWithOurWriter) {
   const auto decoders = Decoders();
-  if (decoders.empty()) GTEST_SKIP() << "neither pcxtoppm nor /usr/bin/convert is installed";
+  if (decoders.empty()) SCALER_SKIP() << "neither pcxtoppm nor /usr/bin/convert is installed";
   testing_support::TempDir dir;
   const pcxkit::IndexedImage image = testing_support::MixedPicture(42);
   const fs::path file = dir / "mixed.pcx";
@@ -57,7 +58,7 @@ TEST(PcxDecoders, AgreeWithOurWriter) {
 
 TEST(PcxDecoders, AgreeOnAConvertedPicture) {
   const auto decoders = Decoders();
-  if (decoders.empty()) GTEST_SKIP() << "neither pcxtoppm nor /usr/bin/convert is installed";
+  if (decoders.empty()) SCALER_SKIP() << "neither pcxtoppm nor /usr/bin/convert is installed";
   testing_support::TempDir dir;
   // A smooth picture with a sharp-edged block, dithered by the converter.
   std::vector<uint8_t> rgba(400 * 300 * 4);

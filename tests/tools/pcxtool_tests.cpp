@@ -18,6 +18,7 @@
 
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
+#include "tests/support/skip.h"
 #include "tests/tools/mixed_picture.h"
 #include "tools/pcx_reader.h"
 #include "tools/pcx_writer.h"
@@ -335,7 +336,7 @@ TEST(Pcxtool, DevicesAndFifosAsOutputAreWrittenIntoNotReplaced) {
   if (::geteuid() == 0) {
     null_device = (dir / "null").string();
     if (::mknod(null_device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
-      GTEST_SKIP() << "root without mknod";
+      SCALER_SKIP() << "root without mknod";
   }
   const auto listed = dir.List();
   auto r = RunCommand({PCXTOOL, "convert", in, null_device});

@@ -2,7 +2,8 @@
 # The page's tests in chromium: tests/web/run.sh [SITE [BIN_DIR]]
 #   SITE     the built site (build-web/site, from scripts/web.sh)
 #   BIN_DIR  the native programs, for the headless captures (build/demos)
-# Skipped, with a message, where chromium is not installed.
+# Skipped, with a message, where chromium is not installed; failed there
+# when SCALER_CI is set.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -11,6 +12,11 @@ bin=$(realpath "${2:-$root/build/demos}")
 
 chromium=$(command -v chromium || command -v chromium-browser || true)
 if [ -z "$chromium" ]; then
+  # CI (SCALER_CI set) does not pass by skipping.
+  if [ -n "${SCALER_CI:-}" ]; then
+    echo "$0: the page's browser tests need chromium (apt-get install chromium); SCALER_CI is set, so this fails" >&2
+    exit 1
+  fi
   echo "SKIPPED: the page's browser tests need chromium (apt-get install chromium)"
   exit 0
 fi
