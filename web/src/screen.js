@@ -2,8 +2,8 @@
 // or 720x400) and the browser enlarges it to the largest 4:3 box that fits,
 // letterboxed, with `image-rendering: pixelated`: one small putImageData a
 // frame, done as the frame comes (waiting for an animation frame costs the
-// browser one more turn a frame), and no scaling of our own, which is what
-// keeps the page cheap.
+// browser one more turn a frame) unless frames come faster than a screen
+// refreshes, and no scaling of our own, which is what keeps the page cheap.
 // Where the browser lacks that, or with present=smooth, the canvas is the
 // box itself and each frame is enlarged by whole factors with
 // nearest-neighbour (every pixel stays sharp), then brought to the box by
@@ -14,6 +14,9 @@
 // for 16, in rows 14 and 15 of its 9x16 cell.
 const kBlinkMs = 16000 / 70;
 const kCell = {width: 9, height: 16, cursorRow: 14, cursorRows: 2};
+// Frames closer together than this (an unpaced run) wait for the next
+// animation frame, so that the canvas changes no more often than shown.
+const kSoonestMs = 8;
 
 // FNV-1a over the RGBA bytes: the tests compare it with the capture's.
 export function fnv1a(bytes) {
@@ -43,6 +46,7 @@ export function createScreen(canvas, box, {testMode, smooth, onPresented}) {
   let pending = false;
   let blinkTimer = 0;
   let shown = {width: 0, height: 0};  // the box, in CSS pixels
+  let lastPresent = -Infinity;
   const blinkStart = performance.now();
 
   // The smoothed path's two canvases: the picture 1:1, then enlarged.
@@ -88,6 +92,7 @@ export function createScreen(canvas, box, {testMode, smooth, onPresented}) {
   function present() {
     pending = false;
     if (!picture) return;
+    lastPresent = performance.now();
     if (!scaled) {
       resize(picture.width, picture.height);
       drawPicture(ctx);
@@ -140,7 +145,7 @@ export function createScreen(canvas, box, {testMode, smooth, onPresented}) {
       if (testMode) {
         resize(width, height);
         ctx.putImageData(picture, 0, 0);
-      } else if (!scaled && !document.hidden) {
+      } else if (!scaled && !document.hidden && performance.now() - lastPresent >= kSoonestMs) {
         present();
       } else {
         schedule();
