@@ -83,8 +83,8 @@ const std::vector<HostOption>& Rows() {
       {"--capture", "DIR", "write every frame into DIR (PNG, text, frames.tsv)",
        [](std::string_view value, HostOptions& o) { return SetPath(value, o.capture_dir); }},
       {"--record", "FILE",
-       "write the run as a recording, its format by the extension (EXT:FILE for\n"
-       "a pipe or device; none: GIF):\n" +
+       "write the run as a recording, its format chosen by the extension\n"
+       "                      (EXT:FILE for a pipe or device; no extension: GIF):\n" +
            RecordLines(),
        SetRecord},
       {"--fps", "N", "new frames per second at most (70; 0 for no limit)",
