@@ -35,23 +35,30 @@ bool FrameRecorder::Sample(const platform::Machine& machine) {
   writes_ = platform::CountScreenWrites(machine);
   if (!shown) return false;  // nothing written: the screen is the last one shown
 
+  // Only the parts the mode shows: the others are left as they were, and
+  // are stale until a mode set shows them (which makes every part stale).
+  const uint8_t mode = machine.vga.mode;
+  const bool graphics = mode == platform::kMode13h;
   const Stale stale = StaleParts(writes_, taken_, number_ == 0);
   const uint8_t* pixels = machine.memory.View(platform::kGraphicsSegment, 0);
   const uint8_t* text = machine.memory.View(platform::kTextSegment, 0);
   const std::array<uint8_t, 768>& dac = machine.dac.components();
   platform::Screen& last = *last_;
   const bool pixels_differ =
-      stale.pixels && std::memcmp(pixels, last.pixels.data(), last.pixels.size()) != 0;
-  const bool dac_differs = stale.dac && dac != last.dac;
+      graphics && stale.pixels && std::memcmp(pixels, last.pixels.data(), last.pixels.size()) != 0;
+  const bool dac_differs = graphics && stale.dac && dac != last.dac;
   const bool text_differs =
-      stale.text && std::memcmp(text, last.text.data(), last.text.size()) != 0;
-  const uint8_t mode = machine.vga.mode;
-  const bool same = number_ > 0 && mode == last.mode &&
-                    (mode == platform::kMode13h ? !pixels_differ && !dac_differs : !text_differs);
-  // Parts compared equal are now up to date as they are.
-  if (!pixels_differ) taken_.graphics = writes_.graphics;
-  if (!dac_differs) taken_.dac = writes_.dac;
-  if (!text_differs) taken_.text = writes_.text;
+      !graphics && stale.text && std::memcmp(text, last.text.data(), last.text.size()) != 0;
+  const bool same =
+      number_ > 0 && mode == last.mode && !pixels_differ && !dac_differs && !text_differs;
+  // The parts compared are now up to date, as they are or once copied.
+  taken_.mode_sets = writes_.mode_sets;
+  if (graphics) {
+    taken_.graphics = writes_.graphics;
+    taken_.dac = writes_.dac;
+  } else {
+    taken_.text = writes_.text;
+  }
   if (same) {
     const Frame again{number_, last_ms_, last};
     for (FrameSink* sink : sinks_) sink->OnShownAgain(again);
@@ -65,7 +72,6 @@ bool FrameRecorder::Sample(const platform::Machine& machine) {
   if (text_differs) std::memcpy(last.text.data(), text, last.text.size());
   last.cursor_row = machine.console.row();
   last.cursor_col = machine.console.col();
-  taken_ = writes_;
   ++number_;
   last_ms_ = clock_.NowMs();
   const Frame frame{number_, last_ms_, last};

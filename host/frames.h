@@ -7,8 +7,9 @@
 // the window); when it is the same, the sinks are told it was shown again.
 // Either way a shown screen then advances the clock by one refresh. The
 // first sample always records a frame. No sample copies the whole screen:
-// only the parts written to since the last frame are compared, and copied
-// where they differ.
+// only the parts the mode shows and the program wrote to since the last
+// frame are compared, and copied where they differ; a frame's parts that its
+// mode does not show are not kept.
 #pragma once
 
 #include <array>
@@ -56,9 +57,11 @@ class FrameRecorder {
  private:
   ProgramClock& clock_;
   std::vector<FrameSink*> sinks_;
-  // The last recorded frame, kept up to date part by part: a part of the
-  // screen is compared and copied only when the program has written to it
-  // since `last_` took it (`taken_`), and copied only when it differs.
+  // The last recorded frame, kept up to date part by part: a part the mode
+  // shows is compared only when the program has written to it since `last_`
+  // took it (`taken_`), and copied only when it differs. The parts the mode
+  // does not show (the text page in mode 13h; the pixels and the DAC in
+  // text mode) are left as they were.
   std::unique_ptr<platform::Screen> last_ = std::make_unique<platform::Screen>();
   platform::ScreenWrites taken_;
   platform::ScreenWrites writes_;  // the mark of the last sample
