@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/terminal/layout.h"
@@ -60,11 +62,20 @@ int Distance(uint32_t a, uint32_t b) {
   return d;
 }
 
+// The xterm's size and font: by default kCols x kRows of "fixed".
+struct XtermLook {
+  int cols = kCols, rows = kRows;
+  std::vector<std::string> font{"-fn", "fixed"};
+};
+
+// An outline font, as desktop terminals use.
+const XtermLook kDejaVu11{175, 57, {"-fa", "DejaVu Sans Mono", "-fs", "11"}};
+
 // A command in an xterm, then an interactive shell on the same terminal.
 class XtermRun {
  public:
   XtermRun(const std::string& display, const std::string& program,
-           const std::vector<std::string>& args, const EnvChanges& env)
+           const std::vector<std::string>& args, const EnvChanges& env, const XtermLook& look = {})
       : display_(display) {
     const fs::path d = dir_.path();
     // xterm passes no COLORTERM on: given to the program itself.
@@ -82,36 +93,35 @@ class XtermRun {
     EnvChanges all = env;
     all["DISPLAY"] = display;
     all["LC_ALL"] = "C.UTF-8";
-    pid_ = Spawn({"xterm",
-                  "-name",
-                  "scalerterm",
-                  "-T",
-                  "scalerterm",
-                  "-ti",
-                  "vt340",
-                  "-xrm",
-                  "XTerm*numColorRegisters: 256",
-                  "-xrm",
-                  "XTerm*cursorBlink: false",
-                  "-b",
-                  "0",
-                  "-bw",
-                  "0",
-                  "+sb",
-                  "-geometry",
-                  std::to_string(kCols) + "x" + std::to_string(kRows),
-                  "-fn",
-                  "fixed",
-                  "-fg",
-                  "white",
-                  "-bg",
-                  "black",
-                  "-u8",
-                  "-e",
-                  "sh",
-                  "-c",
-                  script},
-                 all, d, d / "xterm.out", d / "xterm.err");
+    std::vector<std::string> xterm{"xterm",
+                                   "-name",
+                                   "scalerterm",
+                                   "-T",
+                                   "scalerterm",
+                                   "-ti",
+                                   "vt340",
+                                   "-xrm",
+                                   "XTerm*numColorRegisters: 256",
+                                   "-xrm",
+                                   "XTerm*cursorBlink: false",
+                                   "-b",
+                                   "0",
+                                   "-bw",
+                                   "0",
+                                   "+sb",
+                                   "-geometry",
+                                   std::to_string(look.cols) + "x" + std::to_string(look.rows),
+                                   "-fg",
+                                   "white",
+                                   "-bg",
+                                   "black",
+                                   "-u8",
+                                   "-e",
+                                   "sh",
+                                   "-c",
+                                   script};
+    xterm.insert(xterm.begin() + 1, look.font.begin(), look.font.end());
+    pid_ = Spawn(xterm, all, d, d / "xterm.out", d / "xterm.err");
     const std::string found =
         Output({"xdotool", "search", "--sync", "--name", "^scalerterm$"}, display);
     window_ = found.substr(0, found.find('\n'));
@@ -123,6 +133,7 @@ class XtermRun {
     }
   }
   bool has_window() const { return !window_.empty(); }
+  pid_t xterm() const { return pid_; }
   const fs::path& dir() const { return dir_.path(); }
 
   // Key names separated by blanks ("Return space ctrl+c").
@@ -177,14 +188,15 @@ class TerminalX11 : public ::testing::Test {
   void SetUp() override {
     for (const char* tool : {"xterm", "Xvfb", "xdotool", "xwd"})
       if (!Installed(tool)) SCALER_SKIP() << tool << " is not installed";
-    display_.emplace();
+    // Room for an xterm of 175x57 cells of an 11 point font.
+    display_.emplace("1920x1200x24");
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
   }
 
   std::unique_ptr<XtermRun> Start(const std::string& program, std::vector<std::string> args,
-                                  EnvChanges env = {}) {
+                                  EnvChanges env = {}, const XtermLook& look = {}) {
     args.insert(args.begin(), {"--video", "terminal"});
-    auto run = std::make_unique<XtermRun>(display_->name(), program, args, env);
+    auto run = std::make_unique<XtermRun>(display_->name(), program, args, env, look);
     EXPECT_TRUE(run->has_window());
     return run;
   }
@@ -289,11 +301,12 @@ struct Compared {
   int over = 0;  // pixels beyond the tolerance
 };
 
-Compared ComparePixels(const Shot& shot, const IndexedPng& png, int tolerance) {
-  const host::PicturePlace place =
-      host::FitPicture({kCols, kRows, kCellW, kCellH}, true, /*four_by_three=*/true);
+Compared ComparePixels(const Shot& shot, const IndexedPng& png, int tolerance,
+                       const host::TermSize& size = {kCols, kRows, kCellW, kCellH},
+                       host::PixelSize limit = {}) {
+  const host::PicturePlace place = host::FitPicture(size, true, /*four_by_three=*/true, limit);
   Compared c;
-  const int x0 = place.left * kCellW, y0 = place.top * kCellH;
+  const int x0 = place.left * size.cell_width, y0 = place.top * size.cell_height;
   for (int y = 0; y < place.height; ++y)
     for (int x = 0; x < place.width; ++x) {
       const int d = Distance(shot.at(x0 + x, y0 + y),
@@ -336,6 +349,71 @@ TEST_F(TerminalX11, Stretch1FramesAsSixelImages) {
   }
   run->Keys("Return Return");
   EXPECT_EQ(run->Await("code"), "0");
+}
+
+// A terminal wider than xterm's largest sixel image (1000x1000 unless
+// configured): the picture is fitted inside it, not lost.
+TEST_F(TerminalX11, SixelFitsTheLargestImage) {
+  TempDir capture;
+  const RunResult headless =
+      RunProgram("stretch1", {"--video", "headless", "--keys", "enter"}, capture.path());
+  ASSERT_GE(headless.frames.size(), 2u);
+  const IndexedPng png = ReadIndexedPng(capture.path() / headless.frames[1].file);
+  auto run = Start("stretch1", {}, {}, kDejaVu11);
+  ASSERT_TRUE(run->has_window());
+  run->Keys("Return");
+  const auto size = [&](const Shot& s) {
+    return host::TermSize{kDejaVu11.cols, kDejaVu11.rows, s.width / kDejaVu11.cols,
+                          s.height / kDejaVu11.rows};
+  };
+  const auto close = [&](const Shot& s) {
+    return s.width > 1000 &&
+           ComparePixels(s, png, kSixelTolerance, size(s), {1000, 1000}).over == 0;
+  };
+  const Shot shot = run->ShotWhere(close);
+  Dump(shot, "sixel-wide");
+  ASSERT_GT(shot.width, 1000) << "a terminal wider than the largest image";
+  const Compared c = ComparePixels(shot, png, kSixelTolerance, size(shot), {1000, 1000});
+  EXPECT_EQ(c.over, 0) << "of " << c.pixels << "; the worst " << c.max_distance << " off";
+  EXPECT_EQ(c.pixels, 1000 * 750);
+  run->Keys("Return Return Return Return");
+  EXPECT_EQ(run->Await("code"), "0");
+}
+
+// xterm held to a fifth of a core (stopped 80 ms in every 100) cannot
+// draw every frame: it is sent fewer, never a backlog, so that Space still
+// ends the animation at once.
+TEST_F(TerminalX11, SlowedXtermEndsOnSpaceAtOnce) {
+  auto run = Start("stretch2", {"--term-graphics", "symbols"}, {}, kDejaVu11);
+  ASSERT_TRUE(run->has_window());
+  run->Keys("Return");
+  std::atomic<bool> slow{true};
+  std::thread duty([&] {
+    while (slow) {
+      kill(run->xterm(), SIGSTOP);
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      kill(run->xterm(), SIGCONT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  std::this_thread::sleep_for(seconds(3));
+  const Clock::time_point typed = Clock::now();
+  run->Keys("space");
+  std::string code;
+  while (code.empty() && Clock::now() - typed < seconds(10)) {
+    if (fs::exists(run->dir() / "code")) code = run->Await("code");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto took = Clock::now() - typed;
+  slow = false;
+  duty.join();
+  kill(run->xterm(), SIGCONT);
+  if (code.empty()) code = run->Await("code") + " (only once xterm ran again)";
+  EXPECT_EQ(code, "0");
+  EXPECT_LT(took, seconds(1)) << "Space to the end";
+  std::printf(
+      "Space to the end in a slowed xterm: %lld ms\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
 // In symbol mode a cell shows two colours in a pattern of blocks; its

@@ -193,6 +193,7 @@ class TerminalBackend final : public Backend {
       Clock::time_point wake = until;
       if (decoder_.pending()) wake = std::min(wake, escape_due_);
       if (dirty_ && in_flight_ > 0 && !request_unsent_) wake = std::min(wake, answer_due_);
+      if (dirty_ && in_flight_ == 0 && rest_until_ > now) wake = std::min(wake, rest_until_);
       pollfd fds[2] = {{tty_->input_fd(), POLLIN, 0}, {tty_->output_fd(), POLLOUT, 0}};
       const nfds_t n = pending_output() ? 2 : 1;
       const auto ms = wake == HostTime::max()
@@ -282,11 +283,17 @@ class TerminalBackend final : public Backend {
     if (in_flight_ == 0 && !request_unsent_) {
       const Clock::duration took = Clock::now() - request_sent_;
       round_trip_ = round_trip_ == Clock::duration::zero() ? took : (7 * round_trip_ + took) / 8;
+      // A terminal that took long to draw gets a rest of half that before
+      // the next frame: xterm, fed without a pause, reads the pty before
+      // its keyboard and lets keys wait.
+      rest_until_ = Clock::now() + took / 2;
     }
   }
 
   bool MayDraw() const {
-    return in_flight_ == 0 || (!request_unsent_ && Clock::now() >= answer_due_);
+    const Clock::time_point now = Clock::now();
+    if (in_flight_ > 0) return !request_unsent_ && now >= answer_due_;
+    return now >= rest_until_;
   }
 
   // The request went out with the last of its frame: its answer is due.
@@ -469,6 +476,7 @@ class TerminalBackend final : public Backend {
   bool answered_ever_ = false;
   Clock::time_point request_sent_{}, answer_due_{};
   Clock::duration round_trip_{};
+  Clock::time_point rest_until_{};
   std::vector<TypedKey> typed_;
   std::vector<std::string> lines_;
 };

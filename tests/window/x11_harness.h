@@ -87,7 +87,8 @@ inline bool Installed(const std::string& tool) {
 class VirtualDisplay {
  public:
   // Xvfb picks a free display number and writes it to the pipe when ready.
-  VirtualDisplay() {
+  // `screen`: its size and depth.
+  explicit VirtualDisplay(const char* screen = "1280x1024x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -97,8 +98,8 @@ class VirtualDisplay {
       const int null = open("/dev/null", O_RDWR);
       dup2(null, 0), dup2(null, 1), dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp", nullptr);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+             nullptr);
       _exit(127);
     }
     close(fds[1]);
