@@ -165,12 +165,16 @@ class XtermRun {
     }
     return last;
   }
-  // Waits (10 s at most) for a file the shell writes.
+  // Waits (10 s at most) for a line the shell writes to a file: the file
+  // may be there before the line is.
   std::string Await(const char* name) const {
     const fs::path path = dir_.path() / name;
-    for (int i = 0; i < 200 && !fs::exists(path); ++i)
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+      if (fs::exists(path)) text = ReadFile(path);
+      if (text.ends_with('\n')) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string text = ReadFile(path);
+    }
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }

@@ -60,8 +60,9 @@ constexpr std::string_view kStatusRequest = "\x1b[5n";
 // answer costs this once), and at least, after 4 round trips.
 constexpr int kFirstAnswerMs = 1000;
 constexpr int kMinAnswerMs = 100;
-// At the end, how long answers still on their way are waited for.
-constexpr int kDrainAnswersMs = 200;
+// At the end, how long answers still on their way are waited for: two
+// round trips, within these bounds.
+constexpr int kMinDrainMs = 200, kMaxDrainMs = 400;
 constexpr std::string_view kDeleteKittyImages = "\x1b_Ga=d\x1b\\";
 
 const char* Env(const char* name) {
@@ -287,6 +288,10 @@ class TerminalBackend final : public Backend {
       // the next frame: xterm, fed without a pause, reads the pty before
       // its keyboard and lets keys wait.
       rest_until_ = Clock::now() + took / 2;
+      tty_->WaitForAnswers(static_cast<int>(
+          std::clamp<Clock::duration>(2 * round_trip_ + milliseconds(100),
+                                      milliseconds(kMinDrainMs), milliseconds(kMaxDrainMs)) /
+          milliseconds(1)));
     }
   }
 
@@ -352,10 +357,9 @@ class TerminalBackend final : public Backend {
     stop_typed_ = false;
     out_.clear();
     sent_ = 0;
-    const int drain = answered_ever_ ? kDrainAnswersMs : 0;
     in_flight_ = 0;
     request_unsent_ = false;
-    tty_->Stop(drain);
+    tty_->Stop();
     Redraw();
   }
 
@@ -442,7 +446,7 @@ class TerminalBackend final : public Backend {
       // reads slowly or not at all never holds the ending up.
       out_.clear();
       sent_ = 0;
-      tty_->Restore(answered_ever_ ? kDrainAnswersMs : 0);
+      tty_->Restore();
     }
     for (const std::string& line : lines_) ConsoleLine(line);
     lines_.clear();

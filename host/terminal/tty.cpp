@@ -27,6 +27,9 @@ struct RestoreState {
   termios saved{};
   char sequence[256] = {};
   size_t length = 0;
+  // How long answers to status requests still on their way are waited for
+  // when giving the terminal back.
+  volatile sig_atomic_t drain_ms = 0;
 };
 RestoreState g_state;
 std::atomic<bool> g_open{false};
@@ -76,34 +79,40 @@ void WriteWhole(const char* p, size_t left) {
   }
 }
 
-// Asks for the terminal's status and reads what it sends (dropped) until
-// the answer or `ms`: it answers in order, so the answers to the requests
-// before are read too, and none reaches the shell after us.
+// Asks for the device attributes and reads what the terminal sends
+// (dropped) until their answer ("CSI ? ... c") or `ms`: it answers in
+// order, so the answers to the status requests before are read too, and
+// none reaches the shell after us.
 void DrainAnswers(int ms) {
-  static constexpr char kRequest[] = "\x1b[5n", kAnswer[] = "\x1b[0n";
+  static constexpr char kRequest[] = "\x1b[c";
   WriteWhole(kRequest, sizeof kRequest - 1);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  char tail[4] = {};  // the last bytes read, for an answer split over reads
+  int state = 0;  // 0 text, 1 ESC, 2 ESC [, 3 ESC [ ? and parameters
   for (;;) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
             .count();
     pollfd in{STDIN_FILENO, POLLIN, 0};
     if (left <= 0 || poll(&in, 1, static_cast<int>(left)) != 1 || !(in.revents & POLLIN)) return;
-    char buffer[4096 + 4];
-    std::memcpy(buffer, tail, 4);
-    const ssize_t n = read(STDIN_FILENO, buffer + 4, 4096);
+    char buffer[4096];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
     if (n <= 0) return;
-    if (std::string_view(buffer, static_cast<size_t>(n) + 4).find(kAnswer) !=
-        std::string_view::npos)
-      return;
-    std::memcpy(tail, buffer + n, 4);
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
+      if (state == 3 && c == 'c') return;
+      if (state == 3 && ((c >= '0' && c <= '9') || c == ';')) continue;
+      if (state == 1 && c == '[')
+        state = 2;
+      else if (state == 2 && c == '?')
+        state = 3;
+      else
+        state = c == '\x1b' ? 1 : 0;
+    }
   }
 }
 
-// `drain_ms`: how long answers still on their way are waited for (not in
-// a signal handler).
-void RestoreNow(int drain_ms = 0) {
+void RestoreNow() {
+  const int drain_ms = g_state.drain_ms;
   if (!g_state.active) return;
   g_state.active = 0;
   tcflush(g_state.out_fd, TCOFLUSH);
@@ -260,11 +269,15 @@ void Tty::Enter(std::string_view leave) {
   TakeOver();
 }
 
-void Tty::Restore(int drain_ms) {
+void Tty::WaitForAnswers(int ms) {
+  g_state.drain_ms = ms;
+}
+
+void Tty::Restore() {
   sigset_t all, old;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
-  RestoreNow(drain_ms);
+  RestoreNow();
   if (g_handlers) {
     g_handlers = false;
     for (size_t i = 0; i < std::size(kCrashSignals); ++i)
@@ -289,12 +302,12 @@ bool Tty::Continued() {
   return was;
 }
 
-void Tty::Stop(int drain_ms) {
+void Tty::Stop() {
   if (!g_state.active) return;
   sigset_t all, old;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
-  RestoreNow(drain_ms);
+  RestoreNow();
   SetAction(SIGTSTP, SIG_DFL, nullptr);
   sigprocmask(SIG_SETMASK, &old, nullptr);
   // Stops here until continued (`fg`).

@@ -29,19 +29,20 @@ class Tty {
   // Raw mode and the alternate screen (cursor hidden, no autowrap). `leave`
   // is written before the usual restoring sequence when giving it back.
   void Enter(std::string_view leave);
-  // Gives the terminal back now (idempotent). With `drain_ms`, first waits
-  // that long at most for the answers to status requests still on their
-  // way, so that they reach us and not the shell.
-  void Restore(int drain_ms = 0);
+  // Gives the terminal back now (idempotent).
+  void Restore();
+  // The terminal answers status requests: when giving it back (at every
+  // ending, a crash too, and a stop), wait `ms` at most for the answers
+  // still on their way, so that they reach us and not the shell.
+  void WaitForAnswers(int ms);
   bool entered() const;
 
   // Job control. StopAsked: SIGTSTP came (reading clears it). Stop gives
-  // the terminal back (waiting `drain_ms` at most for answers on their
-  // way), stops the process as SIGTSTP does, and once continued takes the
+  // the terminal back, stops the process as SIGTSTP does, and once continued takes the
   // terminal again. Continued: SIGCONT came (reading clears it): the
   // terminal may have been changed meanwhile, and TakeAgain takes it again.
   static bool StopAsked();
-  void Stop(int drain_ms);
+  void Stop();
   static bool Continued();
   void TakeAgain();
   // `c` is the key that stops a program on this terminal (Ctrl-Z).
