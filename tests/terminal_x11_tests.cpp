@@ -165,6 +165,13 @@ class XtermRun {
     }
     return last;
   }
+  // Waits for the program's first screen (anything not black): keys sent
+  // to an xterm that has not drawn anything yet may go nowhere.
+  void AwaitShown() const {
+    ShotWhere([](const Shot& s) {
+      return std::any_of(s.rgb.begin(), s.rgb.end(), [](uint32_t p) { return p != 0; });
+    });
+  }
   // Waits (10 s at most) for a line the shell writes to a file: the file
   // may be there before the line is.
   std::string Await(const char* name) const {
@@ -335,6 +342,7 @@ TEST_F(TerminalX11, Stretch1FramesAsSixelImages) {
   // No --term-graphics: xterm as a VT340 says it has sixel when asked.
   auto run = Start("stretch1", {});
   ASSERT_TRUE(run->has_window());
+  run->AwaitShown();
   for (size_t frame = 1; frame < 4; ++frame) {
     SCOPED_TRACE("frame " + std::to_string(frame + 1));
     const IndexedPng png = ReadIndexedPng(capture.path() / headless.frames[frame].file);
@@ -365,6 +373,7 @@ TEST_F(TerminalX11, SixelFitsTheLargestImage) {
   const IndexedPng png = ReadIndexedPng(capture.path() / headless.frames[1].file);
   auto run = Start("stretch1", {}, {}, kDejaVu11);
   ASSERT_TRUE(run->has_window());
+  run->AwaitShown();
   run->Keys("Return");
   const auto size = [&](const Shot& s) {
     return host::TermSize{kDejaVu11.cols, kDejaVu11.rows, s.width / kDejaVu11.cols,
@@ -390,6 +399,7 @@ TEST_F(TerminalX11, SixelFitsTheLargestImage) {
 TEST_F(TerminalX11, SlowedXtermEndsOnSpaceAtOnce) {
   auto run = Start("stretch2", {"--term-graphics", "symbols"}, {}, kDejaVu11);
   ASSERT_TRUE(run->has_window());
+  run->AwaitShown();
   run->Keys("Return");
   std::atomic<bool> slow{true};
   std::thread duty([&] {
@@ -505,6 +515,7 @@ TEST_P(TerminalX11Symbols, AverageColourPerCell) {
   args.insert(args.begin(), {"--term-graphics", "symbols"});
   auto run = Start("stretch1", args);
   ASSERT_TRUE(run->has_window());
+  run->AwaitShown();
   run->Keys("Return");
   const auto good = [&](const Shot& s) {
     if (s.width != kCols * kCellW) return false;
@@ -550,6 +561,7 @@ TEST_P(TerminalX11Endings, ShellPromptWorksAfterwards) {
   ASSERT_TRUE(run->has_window());
   const pid_t program = run->program();
   ASSERT_GT(program, 0);
+  run->AwaitShown();
   run->Keys("Return");
   // The animation is on the screen: much of it not black.
   const auto picture = [](const Shot& s) {
