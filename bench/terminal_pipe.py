@@ -4,10 +4,12 @@
 output read by this script (the "terminal") at full speed or at a limited
 rate, as an SSH connection would pass it. Prints the bytes of each frame
 (one synchronized update each), the frames shown per second, the
-processor time, and how long a key takes to end the program.
+processor time, and how long a key takes to end the program. With --answer
+MS the "terminal" answers the program's status requests MS after reading
+them, as a terminal slow to draw does.
 
   bench/terminal_pipe.py [BUILD_DIR] [--graphics symbols|sixel] [--rate BYTES_PER_S]
-                         [--seconds N] [--fps N] [--program stretch2]
+                         [--seconds N] [--fps N] [--program stretch2] [--answer MS]
 """
 import argparse
 import os
@@ -54,6 +56,8 @@ def main():
     ap.add_argument("--seconds", type=float, default=5)
     ap.add_argument("--fps", default="70")
     ap.add_argument("--program", default="stretch2")
+    ap.add_argument("--answer", type=float, default=-1,
+                    help="answer status requests after MS; default: never")
     a = ap.parse_args()
 
     argv = [os.path.join(a.build, "demos", a.program), "--video", "terminal",
@@ -71,8 +75,25 @@ def main():
     budget, last = 0.0, start
     status = None
     last_wait = start
+    due = []  # when status answers are sent
+    scanned = 0
     while True:
         now = time.monotonic()
+        if a.answer >= 0:
+            while scanned < len(out):
+                st, da = out.find(b"\x1b[5n", scanned), out.find(b"\x1b[c", scanned)
+                if st < 0 and da < 0:
+                    scanned = max(scanned, len(out) - 4)
+                    break
+                if st >= 0 and (da < 0 or st < da):
+                    due.append(now + a.answer / 1000)
+                    scanned = st + 4
+                else:
+                    os.write(fd, b"\x1b[?62c")
+                    scanned = da + 3
+            while due and due[0] <= now:
+                os.write(fd, b"\x1b[0n")
+                due.pop(0)
         if not sent_enter and now - start > 0.5:
             os.write(fd, b"\r")  # past the title
             sent_enter = True
