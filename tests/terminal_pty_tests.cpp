@@ -108,10 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"Abort", "stretch2", {}, "\r", SIGABRT, 128 + SIGABRT, "*"},
         Ending{
             "RuntimeError", "stretch1", {"--heap", "1000"}, "\r", 0, 203, "Runtime error 203 at *"},
-        Ending{"PcxNotFound", "stretch1", {"--drive", "EMPTY"}, "\r", 0, 0, "PCX Not Found\n*"},
-        // The example, a program of its own built with scaler_add_program.
-        Ending{"Example", "plasma", {}, "\r\r ", 0, 0, "Plasma ended after *", "26.12.26\n"}),
+        Ending{"PcxNotFound", "stretch1", {"--drive", "EMPTY"}, "\r", 0, 0, "PCX Not Found\n*"}),
     [](const ::testing::TestParamInfo<Ending>& p) { return std::string(p.param.what); });
+
+#ifdef SCALER_HAVE_EXAMPLE
+// The example, a program of its own built with scaler_add_program.
+INSTANTIATE_TEST_SUITE_P(
+    Example, TerminalEndings,
+    ::testing::Values(Ending{
+        "Example", "plasma", {}, "\r\r ", 0, 0, "Plasma ended after *", "26.12.26\n"}),
+    [](const ::testing::TestParamInfo<Ending>& p) { return std::string(p.param.what); });
+#endif
 
 // A resize redraws the whole picture at its new size, at once, even while
 // the program shows nothing new.
