@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -88,6 +89,37 @@ TEST(TerminalLimits, StalledTerminalEndsOnSigterm) {
     EXPECT_EQ(run.Exit(), 255) << graphics;
     ExpectGivenBack(run, graphics);
     EXPECT_TRUE(run.out().ends_with(std::string(kLeave) + "^C\r\n")) << graphics;
+  }
+}
+
+// --term-size: the program draws on the top left of the terminal alone.
+TEST(TerminalLimits, TermSizeBoundsWhereItDraws) {
+  for (const char* graphics : {"symbols", "sixel"}) {
+    PtyProgram run("stretch1",
+                   {"--video", "terminal", "--term-graphics", graphics, "--term-size", "40x12"});
+    run.AnswerRequests();
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.Shows("\x1b[?2026l")) << graphics;
+    run.Type("\r");
+    ASSERT_TRUE(run.ReadUntil([&] {
+      return run.out().rfind("\x1b[?2026l") > run.out().find("\x1b[?2026l");
+    })) << graphics
+        << ": the picture";
+    run.Type("\r\r\r\r");
+    EXPECT_EQ(run.Exit(), 0) << graphics;
+    // Every cursor move: ESC [ row ; col H.
+    const std::string& out = run.out();
+    int moves = 0;
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 2)) {
+      int row = 0, col = 0;
+      char h = 0;
+      if (std::sscanf(out.c_str() + at + 2, "%d;%d%c", &row, &col, &h) == 3 && h == 'H') {
+        ++moves;
+        EXPECT_LE(row, 12) << graphics;
+        EXPECT_LE(col, 40) << graphics;
+      }
+    }
+    EXPECT_GT(moves, 10) << graphics;
   }
 }
 

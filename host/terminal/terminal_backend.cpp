@@ -79,7 +79,10 @@ class TerminalBackend final : public Backend {
         refresh_(options.fps > 0 ? std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(1.0 / options.fps))
                                  : Clock::duration::zero()),
-        picture_(std::make_unique<ChafaPicture>(caps.graphics, caps.colours, environ)) {}
+        picture_(std::make_unique<ChafaPicture>(caps.graphics, caps.colours, environ)) {
+    max_cols_ = TerminalSettingsOf(options).max_cols;
+    max_rows_ = TerminalSettingsOf(options).max_rows;
+  }
 
   ~TerminalBackend() override { GiveBack(); }
 
@@ -95,7 +98,7 @@ class TerminalBackend final : public Backend {
     started_ = true;
     tty_->Enter(caps_.graphics == TermGraphics::kKitty ? kDeleteKittyImages : "");
     if (ask_for_sixel_) Ask();
-    size_ = tty_->Size();
+    size_ = Size();
   }
 
  public:
@@ -340,7 +343,7 @@ class TerminalBackend final : public Backend {
       sent_ = 0;
       if (request_unsent_) RequestSent();
       if (Tty::Resized()) {
-        size_ = tty_->Size();
+        size_ = Size();
         fresh_ = true;
         if (shown_any_) dirty_ = true;  // the whole picture again
       }
@@ -364,7 +367,7 @@ class TerminalBackend final : public Backend {
   }
 
   void Redraw() {
-    size_ = tty_->Size();
+    size_ = Size();
     fresh_ = true;
     if (shown_any_) dirty_ = true;
   }
@@ -412,6 +415,14 @@ class TerminalBackend final : public Backend {
     request_unsent_ = true;
   }
 
+  // The terminal's size, as much of it as --term-size lets us draw on.
+  TermSize Size() const {
+    TermSize size = tty_->Size();
+    if (max_cols_ > 0) size.cols = std::min(size.cols, max_cols_);
+    if (max_rows_ > 0) size.rows = std::min(size.rows, max_rows_);
+    return size;
+  }
+
   // The largest image the terminal shows: what it said, or for sixel
   // xterm's default where it did not.
   PixelSize ImageLimit() const {
@@ -456,6 +467,7 @@ class TerminalBackend final : public Backend {
   bool started_ = false;
   bool ask_for_sixel_ = false;
   PixelSize graphics_limit_;
+  int max_cols_ = 0, max_rows_ = 0;
   TermCaps caps_;
   bool aspect_;
   Clock::duration refresh_;

@@ -1,4 +1,4 @@
-// The terminal's own option (--term-graphics): declared by its row of the
+// The terminal's own options (--term-graphics, --term-size): declared by its row of the
 // backend table, which is the program's, and read by the terminal module as
 // these settings.
 #pragma once
@@ -12,6 +12,8 @@ enum class TermGraphicsChoice { kDetect, kSymbols, kSixel, kKitty };
 
 struct TerminalSettings : BackendSettings {
   TermGraphicsChoice graphics = TermGraphicsChoice::kDetect;
+  // The most of the terminal drawn on, cells; 0 for all of it.
+  int max_cols = 0, max_rows = 0;
 };
 
 // The terminal's options (terminal_options.cpp, built into the program).
