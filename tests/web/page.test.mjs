@@ -549,7 +549,10 @@ describe('keyboard and screen readers', () => {
     const {nodes} = await cdp.send('Accessibility.getFullAXTree');
     const app = nodes.find((n) => n.role?.value === 'application');
     assert.ok(app, 'a node of role application');
-    assert.match(app.name.value, /stretch2.*listening: Enter at the title/);
+    // Named for the program and what it waits for, in the words of the build's list.
+    const {keys} = kList.find((p) => p.name === 'stretch2');
+    assert.ok(app.name.value.startsWith('stretch2') && app.name.value.endsWith(`listening: ${keys}`),
+              app.name.value);
     const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
     assert.equal(await focused(), 'canvas');
     await page.keyboard.press('Tab');
