@@ -97,37 +97,44 @@ RgbaImage FitToScreen(const RgbaImage& source, FitMode mode) {
   const std::vector<Taps> xs = AxisTaps(p.sx, p.sw, source.width, p.dw);
   const std::vector<Taps> ys = AxisTaps(p.sy, p.sh, source.height, p.dh);
 
-  // Horizontal pass over the source rows that the vertical taps use: premultiplied
-  // linear red, green and blue, which over black is the colour itself.
+  // Each source row that the vertical taps use, once: a horizontal pass to premultiplied
+  // linear red, green and blue (over black, the colour itself), added at once into every
+  // screen row that takes it. Only one source row is held, never a whole column of them.
+  std::vector<float> row(static_cast<size_t>(p.dw) * 3);
+  std::vector<float> sums(static_cast<size_t>(p.dh) * p.dw * 3, 0.0f);
   const int row_lo = ys.front().first;
   const int row_hi = ys.back().first + static_cast<int>(ys.back().weights.size());
-  std::vector<float> rows(static_cast<size_t>(row_hi - row_lo) * p.dw * 3, 0.0f);
+  // The taps' first rows only grow down the screen, so the screen rows using row y
+  // begin at `first_user` and end before the first whose taps begin below y.
+  const auto end = [&ys](int d) { return ys[d].first + static_cast<int>(ys[d].weights.size()); };
+  int first_user = 0;
   for (int y = row_lo; y < row_hi; ++y) {
+    while (first_user < p.dh && end(first_user) <= y) ++first_user;
     const uint8_t* in = source.rgba.data() + static_cast<size_t>(y) * source.width * 4;
-    float* out = rows.data() + static_cast<size_t>(y - row_lo) * p.dw * 3;
+    std::fill(row.begin(), row.end(), 0.0f);
     for (int x = 0; x < p.dw; ++x) {
       const Taps& t = xs[x];
       for (size_t k = 0; k < t.weights.size(); ++k) {
         const uint8_t* px = in + (t.first + k) * 4;
         const float w = t.weights[k] * (px[3] / 255.0f);
-        for (int ch = 0; ch < 3; ++ch) out[3 * x + ch] += w * linear[px[ch]];
+        for (int ch = 0; ch < 3; ++ch) row[3 * x + ch] += w * linear[px[ch]];
       }
+    }
+    for (int d = first_user; d < p.dh && ys[d].first <= y; ++d) {
+      if (y >= end(d)) continue;
+      const float w = ys[d].weights[static_cast<size_t>(y - ys[d].first)];
+      float* sum = sums.data() + static_cast<size_t>(d) * p.dw * 3;
+      for (size_t i = 0; i < row.size(); ++i) sum[i] += w * row[i];
     }
   }
 
   RgbaImage screen{kWidth, kHeight, std::vector<uint8_t>(kPixelCount * 4, 0)};
   for (size_t i = 3; i < screen.rgba.size(); i += 4) screen.rgba[i] = 255;
   for (int y = 0; y < p.dh; ++y) {
-    const Taps& t = ys[y];
     uint8_t* out = screen.rgba.data() + (static_cast<size_t>(p.dy + y) * kWidth + p.dx) * 4;
-    for (int x = 0; x < p.dw; ++x) {
-      float sum[3] = {0, 0, 0};
-      for (size_t k = 0; k < t.weights.size(); ++k) {
-        const float* in = rows.data() + ((t.first - row_lo + k) * p.dw + x) * 3;
-        for (int ch = 0; ch < 3; ++ch) sum[ch] += t.weights[k] * in[ch];
-      }
-      for (int ch = 0; ch < 3; ++ch) out[4 * x + ch] = ToSrgb(sum[ch]);
-    }
+    const float* sum = sums.data() + static_cast<size_t>(y) * p.dw * 3;
+    for (int x = 0; x < p.dw; ++x)
+      for (int ch = 0; ch < 3; ++ch) out[4 * x + ch] = ToSrgb(sum[3 * x + ch]);
   }
   return screen;
 }

@@ -102,7 +102,10 @@ so.
 Memory: a picture is refused before it is decoded when it declares more than
 100 million pixels or more than 30000 on a side (a GIF: its screen or its first
 image; later images are never read). Otherwise pcxtool needs about 4 bytes a
-pixel besides the file itself: at most about 420 MB, for 100 million pixels.
+pixel besides the file itself: at most about 420 MB, for 100 million pixels. A
+progressive JPEG also holds all its coefficients while it is decoded, 2 bytes a
+pixel for each colour channel at full size: up to 12 bytes a pixel in all, at
+most about 1.2 GB.
 
 The output is written to a temporary file in its folder and renamed, so no
 partial file is ever left behind; a device or FIFO (/dev/stdout) is written

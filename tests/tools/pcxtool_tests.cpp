@@ -301,6 +301,18 @@ TEST(Pcxtool, AGifCostsWhatItsFirstImageDeclaresAndNoMore) {
   }
 }
 
+// Stretched to the screen, each of a 1x30000 picture's rows feeds 320 screen pixels;
+// resizing must not hold all of them at once (115 MB of working rows for 120 KB of picture).
+TEST(Pcxtool, ResizingATallPictureHoldsNoColumnOfRows) {
+  TempDir dir;
+  const fs::path in = dir / "in.png";
+  testing_support::WritePng(in, 1, 30000, std::vector<uint8_t>(4 * 30000, 200));
+  const Measured m =
+      RunMeasured({PCXTOOL, "convert", in.string(), (dir / "out.pcx").string(), "--stretch"});
+  EXPECT_EQ(m.exit_code, 0);
+  EXPECT_LT(m.peak_kb, 50 * 1024) << "peak " << m.peak_kb / 1024 << " MB";
+}
+
 TEST(Pcxtool, UnwritableOutputFailsCleanly) {
   TempDir dir;
   testing_support::WritePng(dir / "in.png", 320, 200, BlockPicture());
