@@ -15,6 +15,8 @@ launcher=()
 if [ "${SCALER_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
   # Paths relative to the tree, so that another clone or build folder hits.
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
+  # -g would otherwise make it hash the build folder, so no other folder hits.
+  export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "${launcher[@]}" "$@" >/dev/null

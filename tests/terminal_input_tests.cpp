@@ -57,13 +57,17 @@ void TypeWhileReading(PtyProgram& run, const std::string& bytes) {
 // A reply that never ends costs no memory to speak of; the keys after its
 // end (or after a key's own ESC) reach the program.
 TEST(TerminalInput, UnterminatedRepliesStaySmall) {
+  // Ctrl-C ends a run still at its title (255). The Up key after the OSC
+  // string ends the run by itself: the title takes its first character, and
+  // the zoom stops at its scan code (0).
   struct Reply {
     const char* what;
     std::string bytes;
+    int code;
   } replies[] = {
-      {"none", ""},
-      {"4 MB of DCS", "\x1bP" + std::string(4 << 20, 'q') + "\x1b\\"},
-      {"4 MB of OSC then a key", "\x1b]" + std::string(4 << 20, 'q') + "\x1b[A"},
+      {"none", "", 255},
+      {"4 MB of DCS", "\x1bP" + std::string(4 << 20, 'q') + "\x1b\\", 255},
+      {"4 MB of OSC then a key", "\x1b]" + std::string(4 << 20, 'q') + "\x1b[A", 0},
   };
   long baseline_kb = 0;
   for (const Reply& r : replies) {
@@ -71,8 +75,8 @@ TEST(TerminalInput, UnterminatedRepliesStaySmall) {
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.Shows("\x1b[?2026l")) << r.what;
     TypeWhileReading(run, r.bytes);
-    run.Type("\x03");
-    EXPECT_EQ(run.Exit(), 255) << r.what;
+    if (r.code == 255) run.Type("\x03");
+    EXPECT_EQ(run.Exit(), r.code) << r.what;
     if (!baseline_kb) baseline_kb = run.max_rss_kb();
     EXPECT_LT(run.max_rss_kb(), baseline_kb + 8 * 1024) << r.what;
   }
