@@ -16,19 +16,8 @@ drive=$(cd "$(dirname "$0")/.." && pwd)/dosroot/C
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Seconds of wall and CPU time of one run, the best of three.
-measure() {
-  local best_wall=999999 best_cpu=999999
-  for _ in 1 2 3; do
-    rm -rf "$work/cap" "$work/run.gif"
-    /usr/bin/time -o "$work/time" -f '%e %U %S' taskset -c "$cpu_list" "$program" \
-      --video headless --drive "C=$drive" --keys "enter +$calls space" "$@" >/dev/null 2>&1
-    read -r wall user sys <"$work/time"
-    best_wall=$(python3 -c "print(min($best_wall, $wall))")
-    best_cpu=$(python3 -c "print(min($best_cpu, $user + $sys))")
-  done
-  echo "$best_wall $best_cpu"
-}
+keys="enter +$calls space"
+. "$(dirname "$0")/headless_time.sh"
 
 # Images in a GIF: walks its blocks.
 gif_images() {

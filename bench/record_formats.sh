@@ -14,19 +14,7 @@ drive=$(cd "$(dirname "$0")/.." && pwd)/dosroot/C
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# "wall cpu" of one run, each the best of three.
-measure() {
-  local best_wall=999999 best_cpu=999999
-  for _ in 1 2 3; do
-    rm -rf "$work/cap" "$work"/run.*
-    /usr/bin/time -o "$work/time" -f '%e %U %S' taskset -c "$cpu_list" "$program" \
-      --video headless --drive "C=$drive" --keys "$keys" "$@" >/dev/null 2>&1
-    read -r wall user sys <"$work/time"
-    best_wall=$(python3 -c "print(min($best_wall, $wall))")
-    best_cpu=$(python3 -c "print(min($best_cpu, round($user + $sys, 2)))")
-  done
-  echo "$best_wall $best_cpu"
-}
+. "$(dirname "$0")/headless_time.sh"
 
 printf '%-6s %-8s %7s %7s %8s %8s %8s %8s %10s\n' cpus output wall cpu "x plain" "x plain" \
   "x capt" "x capt" "MB"

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "MCGA/MCGA.h"
+#include "bench/draw_workload.h"
 #include "demos/scaled_draw_kernels.h"
 #include "demos/scaler.h"
 #include "platform/machine.h"
@@ -48,41 +49,10 @@ benchmark::internal::Benchmark* Register(const std::string& name, Args&&... args
 
 using DrawFn = void (*)(uint16_t, uint16_t, uint16_t, uint16_t, int16_t, int16_t);
 
-struct Box {
-  uint16_t xscale, yscale, xstep, ystep;
-  int16_t midx, midy;
-};
-
-// stretch2: the whole screen at step s.
-Box FullBox(uint16_t s) {
-  return {320, 200, s, s, 0, 0};
-}
-
-// stretch3: the box of step s, centred.
-Box CentredBox(uint16_t s) {
-  const auto xscale = static_cast<uint16_t>(320 / s);
-  const auto yscale = static_cast<uint16_t>(200 / s);
-  return {xscale,
-          yscale,
-          s,
-          s,
-          static_cast<int16_t>((320 - xscale) / 2),
-          static_cast<int16_t>((200 - yscale) / 2)};
-}
-
-// stretch2's steps after the first frame: 1 up to 6, 6 down to 2.
-constexpr std::array<uint16_t, 11> kStretch2Cycle{1, 2, 3, 4, 5, 6, 6, 5, 4, 3, 2};
-
-void SetUpMachine() {
-  platform::ResetMachine();
-  MCGA_ZeroGlobals();
-  Scaler_ZeroGlobals();
-  MCGA_StartUp();
-  Gmode();
-  AllocTex();
-  uint8_t* texture = platform::TheMemory().Ptr(Tex.seg, Tex.ofs);
-  for (int i = 0; i < 64000; ++i) texture[i] = static_cast<uint8_t>(1 + (i * 37 + i / 200) % 255);
-}
+using draw_workload::Box;
+using draw_workload::CentredBox;
+using draw_workload::FullBox;
+using draw_workload::kStretch2Cycle;
 
 const scaled_draw::BlockKernels* BlocksOf(ScaledDrawKernel kernel) {
   switch (kernel) {
@@ -279,7 +249,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SetUpMachine();
+  draw_workload::SetUpMachine();
   RegisterAll();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -9,13 +9,12 @@
 #include <chrono>
 #include <cstdio>
 
-#include "MCGA/MCGA.h"
+#include "bench/draw_workload.h"
 #include "demos/scaler.h"
-#include "platform/machine.h"
 
 namespace {
 
-constexpr std::array<uint16_t, 11> kStretch2Cycle{1, 2, 3, 4, 5, 6, 6, 5, 4, 3, 2};
+using draw_workload::kStretch2Cycle;
 constexpr int kRounds = 7;
 constexpr int kCycles = 200;
 
@@ -35,14 +34,7 @@ double Fastest(F draw, int draws) {
 }  // namespace
 
 int main() {
-  platform::ResetMachine();
-  MCGA_ZeroGlobals();
-  Scaler_ZeroGlobals();
-  MCGA_StartUp();
-  Gmode();
-  AllocTex();
-  uint8_t* texture = platform::TheMemory().Ptr(Tex.seg, Tex.ofs);
-  for (int i = 0; i < 64000; ++i) texture[i] = static_cast<uint8_t>(1 + (i * 37 + i / 200) % 255);
+  draw_workload::SetUpMachine();
 
   std::printf("%-10s %14s %14s\n", "kernel", "stretch2 us", "stretch3 us");
   double portable_full = 0, portable_boxes = 0;
@@ -56,10 +48,8 @@ int main() {
     const double boxes = Fastest(
         [] {
           for (uint16_t s = 1; s <= 20; ++s) {
-            const auto xscale = static_cast<uint16_t>(320 / s);
-            const auto yscale = static_cast<uint16_t>(200 / s);
-            DrawScaled(xscale, yscale, s, s, static_cast<int16_t>((320 - xscale) / 2),
-                       static_cast<int16_t>((200 - yscale) / 2));
+            const draw_workload::Box b = draw_workload::CentredBox(s);
+            DrawScaled(b.xscale, b.yscale, b.xstep, b.ystep, b.midx, b.midy);
           }
         },
         20);

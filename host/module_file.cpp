@@ -10,26 +10,14 @@
 #include <cstring>
 #include <vector>
 
+#include "host/output/output_file.h"
+
 // The program's own ELF header, which the linker places at the start of its
 // first segment.
 extern "C" const ElfW(Ehdr) __ehdr_start;  // NOLINT(bugprone-reserved-identifier)
 
 namespace host {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Whether the `count` entries of `size` bytes at `offset` lie within `file`.
 bool Within(uint64_t offset, uint64_t count, uint64_t size, uint64_t file) {
@@ -58,7 +46,7 @@ bool ReadTable(int fd, std::vector<T>& into, uint64_t offset, size_t count) {
 
 std::string Check(const std::filesystem::path& path, std::string_view identity) {
   // Not blocking: a FIFO opens at once, and is refused below.
-  const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return std::string(": ") + std::strerror(errno);
   if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file";
