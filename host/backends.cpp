@@ -45,9 +45,12 @@ std::unique_ptr<Backend> OpenWindow(const HostOptions& options, std::string& why
 }
 #endif
 #ifdef SCALER_HAVE_TERMINAL
-// Standard input and output are both terminals.
-bool InATerminal(const HostOptions&) {
-  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+// Standard input and output are both terminals. Asked with --which-video,
+// whose answer is read through a pipe (`$(stretch1 --which-video)`),
+// standard error stands for standard output, as it does for tput.
+bool InATerminal(const HostOptions& options) {
+  if (!isatty(STDIN_FILENO)) return false;
+  return isatty(STDOUT_FILENO) || (options.which_video && isatty(STDERR_FILENO));
 }
 std::unique_ptr<Backend> OpenTerminal(const HostOptions& options, std::string& why_not) {
   return OpenModuleBackend("terminal", options, why_not);

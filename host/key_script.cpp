@@ -15,7 +15,27 @@ std::optional<uint64_t> Number(std::string_view digits) {
   return n;
 }
 
+std::string Lowered(std::string_view word) {
+  std::string lowered(word);
+  for (char& ch : lowered)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return lowered;
+}
+
+bool InARange(std::string_view name) {
+  if (name.size() == 1)
+    return (name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9');
+  return name.size() <= 3 && name[0] == 'f' && name[1] >= '1' && name[1] <= '9';
+}
+
 }  // namespace
+
+std::string KeyScript::KeyNames() {
+  std::string names = "a ... z, 0 ... 9, f1 ... f10";
+  for (const platform::PcKey& key : platform::PcKeys())
+    if (!InARange(key.name)) names += ", " + std::string(key.name);
+  return names + ", ctrl-break";
+}
 
 std::optional<KeyScript> KeyScript::Parse(std::string_view text, std::string& error) {
   KeyScript script;
@@ -28,9 +48,10 @@ std::optional<KeyScript> KeyScript::Parse(std::string_view text, std::string& er
     size_t end = i;
     while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n') ++end;
     const std::string_view word = text.substr(i, end - i);
+    const std::string lowered = Lowered(word);
     i = end;
     if (word[0] == '+') {
-      std::string_view n = word.substr(1);
+      std::string_view n = std::string_view(lowered).substr(1);
       const bool ms = n.size() > 2 && n.substr(n.size() - 2) == "ms";
       if (ms) n.remove_suffix(2);
       if (auto value = Number(n)) {
@@ -40,13 +61,13 @@ std::optional<KeyScript> KeyScript::Parse(std::string_view text, std::string& er
       error = "bad wait '" + std::string(word) + "' (use +N or +Nms)";
       return std::nullopt;
     }
-    if (word == "ctrl-break") {
+    if (lowered == "ctrl-break") {
       script.items_.push_back({Item::Kind::kCtrlBreak, 0});
       continue;
     }
-    const platform::PcKey* key = platform::FindPcKey(word);
+    const platform::PcKey* key = platform::FindPcKey(lowered);
     if (!key) {
-      error = "unknown key '" + std::string(word) + "'";
+      error = "unknown key '" + std::string(word) + "' (see --help for the key names)";
       return std::nullopt;
     }
     script.items_.push_back({Item::Kind::kKey, key->normal});

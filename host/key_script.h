@@ -1,6 +1,7 @@
 // The scripted keyboard: a list of key names and waits, separated by blanks.
 //   key names  enter esc space tab backspace a-z 0-9 f1-f10 up down left
-//              right home end pgup pgdn ins del ctrl-break
+//              right home end pgup pgdn ins del ctrl-break ... (KeyNames()),
+//              in any case: Enter, ENTER and enter are one key
 //   +N         wait for N keyboard tests or key reads of the program
 //   +Nms       wait until the program's clock has moved on N ms
 // A wait begins when the item before it is done, or at the start for a
@@ -27,6 +28,9 @@ class KeyScript {
 
   // The script, or nothing with `error` naming the bad item.
   static std::optional<KeyScript> Parse(std::string_view text, std::string& error);
+  // The key names a script takes, for --help: "a ... z, 0 ... 9, f1 ... f10,
+  // esc, minus, ..., ctrl-break".
+  static std::string KeyNames();
 
   // Types the keys before the first wait; the clock is at `ticks`.
   void Start(platform::Keyboard& keyboard, uint64_t ticks, uint64_t ticks_per_ms);

@@ -140,6 +140,11 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   if (options.help) return WriteStandardOutput(name, ProgramHelp(info));
   if (options.version) return WriteStandardOutput(name, ProgramVersion(name));
   if (options.picture && !info.picture) return Usage(name, "this program takes no PICTURE");
+  if (options.which_video) {
+    const BackendRow* row = FirstChoice(options);
+    std::printf("%s\n", row ? row->name : "none");
+    return 0;
+  }
   // Read (and converted) before anything is shown, so that a bad one ends here.
   PictureArgument picture;
   if (options.picture) {
@@ -150,11 +155,6 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
     }
     for (const std::string& note : picture.notes)
       std::fprintf(stderr, "%s: %s\n", name, Escaped(note).c_str());
-  }
-  if (options.which_video) {
-    const BackendRow* row = FirstChoice(options);
-    std::printf("%s\n", row ? row->name : "none");
-    return 0;
   }
   std::optional<KeyScript> script;
   if (options.keys) {
@@ -230,6 +230,7 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   recorder.AddSink(backend.get());
 
   Session session(*backend, clock, recorder, std::move(script));
+  session.set_program_name(name);
   platform::MachineConfig config;
   config.heap_bytes = options.heap_bytes;
   for (const auto& [letter, folder] : options.drives) config.drives[letter] = folder;

@@ -103,7 +103,7 @@ const std::vector<HostOption>& Rows() {
          return std::string();
        }},
       {"--which-video", nullptr,
-       "print the backend the run would take (--video or the default), or none",
+       "print the backend the run would take, or none (in $(...), stderr for stdout)",
        [](std::string_view, HostOptions& o) {
          o.which_video = true;
          return std::string();

@@ -4,9 +4,32 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/key_script.h"
 #include "host/options.h"
 
 namespace host {
+namespace {
+
+// The names --keys takes, in any case, wrapped within 80 columns.
+std::string KeyNamesParagraph() {
+  std::string text, line = "Key names for --keys, in any case:";
+  const std::string names = KeyScript::KeyNames() + ".";
+  size_t at = 0;
+  while (at < names.size()) {
+    size_t end = names.find(' ', at);
+    if (end == std::string::npos) end = names.size();
+    const std::string word = names.substr(at, end - at);
+    if (line.size() + 1 + word.size() > 80) {
+      text += line + "\n";
+      line = " ";
+    }
+    line += " " + word;
+    at = end + 1;
+  }
+  return text + line + "\n";
+}
+
+}  // namespace
 
 std::string ProgramHelp(const ProgramInfo& info) {
   const std::string name = info.name;
@@ -42,7 +65,8 @@ std::string ProgramHelp(const ProgramInfo& info) {
       "            F12: screenshot-NNNN.png in the working folder; Ctrl+Pause:\n"
       "            Ctrl-Break; closing the window ends the program\n"
       "  terminal  the terminal's keys; Ctrl-C: Ctrl-Break\n"
-      "  headless  the keys of --keys alone\n"
+      "  headless  the keys of --keys alone\n" +
+      KeyNamesParagraph() +
       "Ctrl-C in the shell, SIGTERM or SIGHUP end a run as Ctrl-Break does, its outputs\n"
       "whole.\n"
       "\nExit codes:\n"

@@ -33,9 +33,13 @@ void Session::AdvanceScript() {
   if (script_->used_up()) used_up_ticks_ = clock_.ticks();
 }
 
-void Session::ScriptEnded() {
+void Session::ScriptEnded(bool waited) {
   std::fflush(stdout);
-  std::fputs("keyboard script ended\n", stderr);
+  const std::string prefix = program_name_.empty() ? "" : program_name_ + ": ";
+  std::fprintf(stderr, "%skeyboard script ended (%s)\n", prefix.c_str(),
+               waited ? "the program waits for a key after the last one: add keys to --keys"
+                      : "the program went on testing the keyboard after the last key: end it "
+                        "with a key in --keys");
   platform::Halt(124);
 }
 
@@ -80,7 +84,7 @@ void Session::BeforeKeyboard(KeyCall call) {
         WaitUntil(HostTime::max(), true);
         AdvanceScript();
       } else {
-        ScriptEnded();
+        ScriptEnded(true);
       }
     }
   } else {
@@ -100,7 +104,7 @@ void Session::BeforeKeyboard(KeyCall call) {
 void Session::CountTestAfterScript() {
   const uint64_t since = clock_.ticks() - *used_up_ticks_;
   if (since >= kMsAfterScript * clock_.ticks_per_ms() || ++tests_after_script_ == kTestsAfterScript)
-    ScriptEnded();
+    ScriptEnded(false);
 }
 
 // A pending +Nms wait: the program sits idle until its end, as at a real

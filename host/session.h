@@ -28,6 +28,8 @@ class Session : public platform::Host {
   Session(Backend& backend, ProgramClock& clock, FrameRecorder& recorder,
           std::optional<KeyScript> script);
 
+  // The program's name, which the host's own messages begin with.
+  void set_program_name(std::string name) { program_name_ = std::move(name); }
   // Before the program starts: the script's first keys.
   void Start();
   // After the program has ended, whatever the ending.
@@ -40,7 +42,9 @@ class Session : public platform::Host {
   const std::string& last_console_line() const { return last_line_; }
 
  private:
-  [[noreturn]] void ScriptEnded();
+  // Ends the run (124) with a hint: the program `waited` for a key the
+  // script does not type, or went on testing the keyboard long after it.
+  [[noreturn]] void ScriptEnded(bool waited);
   void AdvanceScript();
   bool WaitOutScriptTime();
   // A key test after the script was used up: ends the run at its limits.
@@ -57,6 +61,7 @@ class Session : public platform::Host {
   ProgramClock& clock_;
   FrameRecorder& recorder_;
   std::optional<KeyScript> script_;
+  std::string program_name_;
   std::optional<uint64_t> used_up_ticks_;  // the clock when the script was used up
   uint64_t tests_after_script_ = 0;
   std::string last_line_;

@@ -110,6 +110,10 @@ const PcKey* FindPcKey(std::string_view name) {
   return nullptr;
 }
 
+std::span<const PcKey> PcKeys() {
+  return kKeys;
+}
+
 const PcKey* FindPcKeyByScan(uint8_t scan) {
   for (const PcKey& key : kKeys)
     if (key.scan == scan) return &key;

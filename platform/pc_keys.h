@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace platform {
@@ -20,6 +21,8 @@ struct PcKey {
 
 // The key with that script name ("enter", "a", "f1", "up", ...), if any.
 const PcKey* FindPcKey(std::string_view name);
+// Every key of the table, in the order of their scan codes.
+std::span<const PcKey> PcKeys();
 // The key with that scan code, if it is one of the table's.
 const PcKey* FindPcKeyByScan(uint8_t scan);
 

@@ -171,7 +171,9 @@ TEST(Clock, AUsedUpScriptEndsWithin10SecondsOfTheProgramsClock) {
     const RunResult run = RunHeadless(c.program, TestPicture(), 70, c.keys, out.path() / "f",
                                       {"--record", (out.path() / "run.gif").string()});
     EXPECT_EQ(run.exit_code, 124);
-    EXPECT_EQ(run.err, "keyboard script ended\n");
+    EXPECT_EQ(run.err, std::string(c.program.name) +
+                           ": keyboard script ended (the program went on testing the keyboard "
+                           "after the last key: end it with a key in --keys)\n");
     ASSERT_FALSE(run.frames.empty());
     // The run ends at the first test 10 s after, one frame's time at most.
     const uint64_t end_ms = c.used_up_ms + 10000;
@@ -187,7 +189,9 @@ TEST(Clock, AUsedUpScriptEndsWithin10SecondsOfTheProgramsClock) {
   TempDir capture;
   const RunResult run = RunHeadless(kStretch1, TestPicture(), 70, "enter", capture.path() / "f");
   EXPECT_EQ(run.exit_code, 124);
-  EXPECT_EQ(run.err, "keyboard script ended\n");
+  EXPECT_EQ(run.err,
+            "stretch1: keyboard script ended (the program waits for a key after the last one: add "
+            "keys to --keys)\n");
   EXPECT_EQ(run.frames.size(), 2u);
 }
 

@@ -189,7 +189,9 @@ TEST(Endings, AScriptThatRunsOutEndsTheRunWith124) {
   const RunResult run =
       RunProgram("stretch1", {"--video", "headless", "--keys", "enter"}, capture.path() / "f");
   EXPECT_EQ(run.exit_code, 124);
-  EXPECT_EQ(run.err, "keyboard script ended\n");
+  EXPECT_EQ(run.err,
+            "stretch1: keyboard script ended (the program waits for a key after the last one: add "
+            "keys to --keys)\n");
 }
 
 }  // namespace

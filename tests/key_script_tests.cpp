@@ -76,10 +76,13 @@ TEST(KeyScript, ItemsAreKeysAndWaits) {
   EXPECT_EQ(Items("esc up del +0 +123456789012"),
             "key 011B, key 4800, key 5300, wait 0, wait 123456789012");
   EXPECT_EQ(Items(""), "");
+  // Names and waits in any case, as people type them.
+  EXPECT_EQ(Items("Enter ENTER F1 +5MS Ctrl-Break"),
+            "key 1C0D, key 1C0D, key 3B00, wait 5ms, break");
 }
 
 TEST(KeyScript, ABadItemIsNamed) {
-  for (const char* bad : {"f11", "Enter", "enter,", "ctrl+break", "+", "+x", "+5s", "+ms", "+-1",
+  for (const char* bad : {"f11", "Entr", "enter,", "ctrl+break", "+", "+x", "+5s", "+ms", "+-1",
                           "+1.5", "+5msms", "++1", "+1234567890123"}) {
     std::string error;
     EXPECT_FALSE(KeyScript::Parse(std::string("enter ") + bad + " space", error)) << bad;
@@ -211,7 +214,9 @@ TEST(KeyScript, AUsedUpScriptEndsTheRunWith124) {
     EXPECT_EQ(ReadKey(), 'a');
     testing::internal::CaptureStderr();
     EXPECT_EQ(ExitCode([] { ReadKey(); }), 124);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "keyboard script ended\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "keyboard script ended (the program waits for a key after the last one: add keys to "
+              "--keys)\n");
   }
   // Or once the program has tested the keyboard for 10000 ms of its clock
   // since the last item, or at its 100000th test since, whichever comes
@@ -246,7 +251,9 @@ TEST(KeyScript, AUsedUpScriptEndsTheRunWith124) {
         ++tests;
       }
     });
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "keyboard script ended\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "keyboard script ended (the program went on testing the keyboard after the last key: "
+              "end it with a key in --keys)\n");
     EXPECT_EQ(code, 124);
     EXPECT_EQ(tests, c.tests_answered);
     EXPECT_EQ(run.clock.NowMs(), c.clock_ms);

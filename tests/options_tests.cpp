@@ -172,7 +172,7 @@ TEST_F(OptionsTest, BadValuesAreUsageErrorsNamingTheOption) {
       {{"--keys", "enter f11"}, "f11"},
       {{"--keys", "+x"}, "+x"},
       {{"--keys=+5s"}, "+5s"},
-      {{"--keys", "Enter"}, "Enter"},
+      {{"--keys", "Entr"}, "Entr"},
       {{"--capture", ""}, "--capture"},
       {{"--record="}, "--record"},
       {{"--fps", "-1"}, "--fps"},

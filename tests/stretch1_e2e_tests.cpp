@@ -103,7 +103,9 @@ TEST_F(Stretch1, KeyScriptsOfTheEdgeCases) {
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
     EXPECT_EQ(run.frames.size(), c.frames);
     if (c.exit_code == 124) {
-      EXPECT_EQ(run.err, "keyboard script ended\n");
+      EXPECT_EQ(run.err,
+                "stretch1: keyboard script ended (the program waits for a key after the last one: "
+                "add keys to --keys)\n");
     }
   }
 }

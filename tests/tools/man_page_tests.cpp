@@ -48,4 +48,22 @@ TEST(ManPages, RenderCleanlyAndNameEveryOption) {
   }
 }
 
+// Each program's page ends its examples with a headless run to the end,
+// which must end as the program does, with 0.
+TEST(ManPages, TheHeadlessExampleRunsTheProgramToItsEnd) {
+  for (const char* program : {"stretch1", "stretch2", "stretch3"}) {
+    SCOPED_TRACE(program);
+    const std::string page = std::string(SCALER_MAN_DIR) + "/" + program + ".6";
+    const std::string text = testing_support::ReadFile(page);
+    const std::regex example(std::string(program) +
+                             R"re( \\-\\-video headless \\-\\-keys "([^"]*)" \\-\\-capture out)re");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(text, match, example)) << text;
+    testing_support::TempDir out;
+    const auto run = RunCommand({std::string(SCALER_BIN_DIR) + "/" + program, "--video", "headless",
+                                 "--keys", match[1], "--capture", (out.path() / "out").string()});
+    EXPECT_EQ(run.exit_code, 0) << match[1] << ": " << run.err;
+  }
+}
+
 }  // namespace
