@@ -310,9 +310,11 @@ TEST(GifRecorder, RecordingShowsTheCapturedFramesForTheirDurations) {
     SCOPED_TRACE(run.program);
     TempDir drive, out;
     WriteBytes(drive.path() / run.picture, EncodePcx(TestPicture()));
-    std::vector<std::string> args = {"--video",  "headless",
-                                     "--drive",  "C=" + drive.path().string(),
-                                     "--record", (out.path() / "run.gif").string()};
+    // Square pixels: the captured frames doubled, as the tests above draw them.
+    std::vector<std::string> args = {"--video",    "headless",
+                                     "--drive",    "C=" + drive.path().string(),
+                                     "--record",   (out.path() / "run.gif").string(),
+                                     "--no-aspect"};
     args.insert(args.end(), run.args.begin(), run.args.end());
     const RunResult result = RunProgram(run.program, args, out.path() / "frames");
     ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -363,6 +365,41 @@ TEST(GifRecorder, RecordingShowsTheCapturedFramesForTheirDurations) {
                               [&](const Slot& slot) { return slot.start_cs == s; }))
           << "image at " << s << " cs";
     }
+  }
+}
+
+// Without --no-aspect the GIF is 4:3, 640x480: each of the square
+// picture's 400 rows once and every fifth twice more, so that each of mode
+// 13h's 200 rows stands two or three rows high; the timing is the same.
+TEST(GifRecorder, IsFourByThreeUnlessSquarePixelsAreAsked) {
+  TempDir drive, out;
+  WriteBytes(drive.path() / "zips/gen3.pcx", EncodePcx(TestPicture()));
+  Gif gifs[2];
+  for (int square = 0; square < 2; ++square) {
+    const fs::path gif = out.path() / (square ? "square.gif" : "tall.gif");
+    std::vector<std::string> args = {"--video",  "headless",
+                                     "--drive",  "C=" + drive.path().string(),
+                                     "--keys",   "enter enter enter enter enter",
+                                     "--record", gif.string()};
+    if (square) args.push_back("--no-aspect");
+    const RunResult result = RunProgram("stretch1", args, out.path() / (square ? "fs" : "ft"));
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    gifs[square] = DecodeGif(gif);
+  }
+  const Gif &tall = gifs[0], &square = gifs[1];
+  EXPECT_EQ(tall.width, 640);
+  EXPECT_EQ(tall.height, 480);
+  EXPECT_EQ(square.height, 400);
+  ASSERT_EQ(tall.frames.size(), square.frames.size());
+  for (size_t i = 0; i < tall.frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(tall.frames[i].delay_cs, square.frames[i].delay_cs);
+    int mismatched = 0;
+    for (int y = 0; y < 480; ++y)
+      mismatched += !std::equal(&tall.frames[i].canvas[static_cast<size_t>(y * kW * 3)],
+                                &tall.frames[i].canvas[static_cast<size_t>((y + 1) * kW * 3)],
+                                &square.frames[i].canvas[static_cast<size_t>(y * 5 / 6 * kW * 3)]);
+    EXPECT_EQ(mismatched, 0);
   }
 }
 

@@ -638,14 +638,14 @@ struct SameCase {
 const SameCase kSame[] = {
     {"stretch1",
      {"--keys", "enter enter enter enter enter"},
-     0x78e22a794dab2943,
+     0x714f3195520cc7bb,
      0x2f92f795893e5cba},
-    {"stretch2", {"--keys", "enter +20 space"}, 0xda3c0d804e7b8c45, 0x8382984634c71c93},
+    {"stretch2", {"--keys", "enter +20 space"}, 0x341f78d0a8cf9668, 0x8382984634c71c93},
     {"stretch2",
      {"--fps", "0", "--keys", "enter +20 space"},
-     0x2294b654c18e4e87,
+     0xcc77cbc276271573,
      0xac2345ce2d80f160},
-    {"stretch3", {"--keys", "enter +70 space +80 space"}, 0xfcb527953a29adac, 0xc6fad1b0eee21ca3},
+    {"stretch3", {"--keys", "enter +70 space +80 space"}, 0x5457af7daa4a246a, 0xc6fad1b0eee21ca3},
 };
 
 TEST(Record, RecordingsAreTheSameAsBefore) {

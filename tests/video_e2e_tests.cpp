@@ -129,7 +129,7 @@ std::vector<GifPicture> GifPictures(const fs::path& file) {
   GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
   if (!gif) return {};
   std::vector<GifPicture> pictures;
-  if (DGifSlurp(gif) == GIF_OK) {
+  if (DGifSlurp(gif) == GIF_OK && gif->SWidth == kWidth && gif->SHeight == kHeight) {
     Rgb canvas(kFrameBytes, 0);
     uint64_t cs = 0;
     for (int i = 0; i < gif->ImageCount; ++i) {
@@ -229,12 +229,12 @@ TEST_P(VideoFrames, AreTheCapturesFramesAtTheirTimesShown4To3) {
   // Text frames against the GIF's pictures of the same keys, the title held
   // a second so that the GIF keeps it.
   const fs::path gif = dir / "run.gif";
-  ASSERT_EQ(
-      RunProgram(
-          c.program,
-          {"--video", "headless", "--keys", std::string("+1000ms ") + c.keys, "--record", gif}, {})
-          .exit_code,
-      0);
+  ASSERT_EQ(RunProgram(c.program,
+                       {"--video", "headless", "--keys", std::string("+1000ms ") + c.keys,
+                        "--record", gif, "--no-aspect"},
+                       {})
+                .exit_code,
+            0);
   const std::vector<GifPicture> gif_pictures = GifPictures(gif);
   ASSERT_FALSE(gif_pictures.empty());
 

@@ -1,5 +1,8 @@
-// The GIF recording. Every frame fills the whole 640x400 logical screen,
-// drawn as recording_picture.h draws it.
+// The GIF recording. Every frame fills the whole logical screen, drawn as
+// recording_picture.h draws it: 640x480, the 4:3 of a CRT, each of the
+// picture's 400 rows once and every fifth twice more (so each of mode 13h's
+// 200 rows two or three rows high, 5 rows as 12), or 640x400 with square
+// pixels. GIF has no aspect ratio that viewers honour, so rows are repeated.
 //
 // Timing: a frame lasts until the next one's clock. Frames less than 20 ms
 // after the start of the frame being held are merged into it (its time slot
@@ -41,12 +44,18 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kGifWidth = kRecordingWidth;
-constexpr int kGifHeight = kRecordingHeight;
+constexpr int kTallHeight = kRecordingHeight * 6 / 5;  // 480
 constexpr uint64_t kSlotMs = 20;
 constexpr uint64_t kLastFrameMinMs = 1000;
 constexpr uint64_t kMaxDelayCs = 65535;
 
-using Picture = RecordingPicture;
+// A screen as the GIF shows it.
+struct Picture {
+  int height = kRecordingHeight;
+  std::vector<uint8_t> indices;  // kGifWidth x height
+  std::array<uint8_t, 768> rgb{};
+  int colors = 256;
+};
 
 struct Rect {
   int left = 0, top = 0, width = 0, height = 0;
@@ -60,8 +69,8 @@ bool SameColour(const Picture& a, size_t ia, const Picture& b, size_t ib) {
 // The smallest rectangle outside which `after` shows the same colours as
 // `before`.
 Rect ChangedRect(const Picture& before, const Picture& after) {
-  int left = kGifWidth, right = -1, top = kGifHeight, bottom = -1;
-  for (int y = 0; y < kGifHeight; ++y) {
+  int left = kGifWidth, right = -1, top = after.height, bottom = -1;
+  for (int y = 0; y < after.height; ++y) {
     const size_t row = static_cast<size_t>(y * kGifWidth);
     int first = 0;
     while (first < kGifWidth && SameColour(before, row + first, after, row + first)) ++first;
@@ -81,12 +90,12 @@ Rect ChangedRect(const Picture& before, const Picture& after) {
 // and trailer. Images are made by EncodeImage.
 class GifMemory {
  public:
-  GifMemory() {
+  explicit GifMemory(int height) {
     int error = 0;
     gif_ = EGifOpen(this, &GifMemory::Out, &error);
     if (!gif_) throw HostError(std::string("cannot make a GIF: ") + Reason(error));
     EGifSetGifVersion(gif_, true);
-    if (EGifPutScreenDesc(gif_, kGifWidth, kGifHeight, 8, 0, nullptr) == GIF_ERROR) Fail();
+    if (EGifPutScreenDesc(gif_, kGifWidth, height, 8, 0, nullptr) == GIF_ERROR) Fail();
   }
   ~GifMemory() {
     int error = 0;
@@ -152,14 +161,32 @@ struct Slot {
 struct Scratch {
   GifLzw lzw;
   Picture before, after;
+  RecordingPicture recording;
   std::vector<uint8_t> text;
 };
 
-void EncodeSlot(Slot& slot, Scratch& scratch) {
-  ToRecordingPicture(*slot.screen, scratch.after, scratch.text);
-  Rect rect{0, 0, kGifWidth, kGifHeight};
+// `screen` as the GIF shows it, `height` rows high.
+void ToGifPicture(const platform::Screen& screen, int height, Scratch& scratch, Picture& out) {
+  ToRecordingPicture(screen, scratch.recording, scratch.text);
+  out.height = height;
+  out.rgb = scratch.recording.rgb;
+  out.colors = scratch.recording.colors;
+  const std::vector<uint8_t>& in = scratch.recording.indices;
+  if (height == kRecordingHeight) {
+    out.indices = in;
+    return;
+  }
+  out.indices.resize(static_cast<size_t>(kGifWidth * height));
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&out.indices[static_cast<size_t>(y * kGifWidth)],
+                &in[static_cast<size_t>(y * kRecordingHeight / height * kGifWidth)], kGifWidth);
+}
+
+void EncodeSlot(Slot& slot, int height, Scratch& scratch) {
+  ToGifPicture(*slot.screen, height, scratch, scratch.after);
+  Rect rect{0, 0, kGifWidth, height};
   if (slot.previous) {
-    ToRecordingPicture(*slot.previous, scratch.before, scratch.text);
+    ToGifPicture(*slot.previous, height, scratch, scratch.before);
     // Equal colours everywhere is an equivalence, so comparing with the
     // slot before (itself perhaps the same as the one on show) finds both
     // whether the slot only prolongs the picture on show and what changed
@@ -175,7 +202,7 @@ void EncodeSlot(Slot& slot, Scratch& scratch) {
 
 class GifRecorder : public FrameSink {
  public:
-  GifRecorder(const fs::path& path, int threads);
+  GifRecorder(const fs::path& path, int threads, bool four_by_three);
   ~GifRecorder() override = default;
 
   void OnFrame(const Frame& frame) override;
@@ -191,6 +218,7 @@ class GifRecorder : public FrameSink {
   void Flush();
 
   OutputFile out_;
+  int height_;                   // of the logical screen
   std::vector<uint8_t> buffer_;  // bytes not yet written to out_
   GifMemory header_;             // the file's header, extensions and trailer
 
@@ -218,7 +246,10 @@ OutputFile OpenOutput(const fs::path& path) {
   }
 }
 
-GifRecorder::GifRecorder(const fs::path& path, int threads) : out_(OpenOutput(path)) {
+GifRecorder::GifRecorder(const fs::path& path, int threads, bool four_by_three)
+    : out_(OpenOutput(path)),
+      height_(four_by_three ? kTallHeight : kRecordingHeight),
+      header_(height_) {
   // Loop for ever: the NETSCAPE2.0 application extension, loop count 0.
   static const GifByteType kApp[] = "NETSCAPE2.0";
   static const GifByteType kLoop[] = {1, 0, 0};
@@ -256,7 +287,7 @@ void GifRecorder::Submit() {
       Slot& slot;
       ~MarkDone() { slot.done.store(true, std::memory_order_release); }
     } mark{*slot};
-    EncodeSlot(*slot, *scratch_[static_cast<size_t>(worker)]);
+    EncodeSlot(*slot, height_, *scratch_[static_cast<size_t>(worker)]);
     slot->previous.reset();
   });
   Collect(false);
@@ -336,8 +367,9 @@ void GifRecorder::Finish(uint64_t end_ms) {
 
 }  // namespace
 
-std::unique_ptr<FrameSink> OpenGifRecorder(const fs::path& path, int threads, int* stale_removed) {
-  auto recorder = std::make_unique<GifRecorder>(path, threads);
+std::unique_ptr<FrameSink> OpenGifRecorder(const fs::path& path, int threads, int* stale_removed,
+                                           bool four_by_three) {
+  auto recorder = std::make_unique<GifRecorder>(path, threads, four_by_three);
   if (stale_removed) *stale_removed = recorder->stale_removed();
   return recorder;
 }

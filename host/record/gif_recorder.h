@@ -10,8 +10,10 @@ namespace host {
 
 // Throws HostError when the file cannot be created. `threads` < 0: as many
 // encoder threads as RecorderThreads() says. `stale_removed`, if given, is
-// set to the number of temporaries of a killed run removed.
+// set to the number of temporaries of a killed run removed. `four_by_three`:
+// 640x480 as a CRT showed the screen, otherwise 640x400 (square pixels).
 std::unique_ptr<FrameSink> OpenGifRecorder(const std::filesystem::path& path, int threads = -1,
-                                           int* stale_removed = nullptr);
+                                           int* stale_removed = nullptr,
+                                           bool four_by_three = false);
 
 }  // namespace host

@@ -16,7 +16,7 @@ namespace {
 
 #ifdef SCALER_HAVE_RECORDERS
 std::unique_ptr<FrameSink> OpenGif(const RecordRequest& request, int& stale_removed) {
-  return OpenGifRecorder(request.path, request.threads, &stale_removed);
+  return OpenGifRecorder(request.path, request.threads, &stale_removed, !request.square_pixels);
 }
 #endif
 
