@@ -18,10 +18,10 @@
 
 #include "host/frames.h"
 #include "host/host_error.h"
+#include "host/png/png_writer.h"
 #include "host/record/capture.h"
 #include "host/record/gif_lzw.h"
 #include "host/record/gif_recorder.h"
-#include "host/record/png_writer.h"
 #include "host/record/workers.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"

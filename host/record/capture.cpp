@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/host_error.h"
-#include "host/record/png_writer.h"
+#include "host/png/png_writer.h"
 #include "host/record/workers.h"
 
 namespace host {

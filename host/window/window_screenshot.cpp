@@ -7,7 +7,7 @@
 
 #include "host/host_error.h"
 #include "host/output/output_file.h"
-#include "host/record/png_writer.h"
+#include "host/png/png_writer.h"
 
 namespace host {
 namespace {

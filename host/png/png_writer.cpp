@@ -1,4 +1,4 @@
-#include "host/record/png_writer.h"
+#include "host/png/png_writer.h"
 
 #include <libdeflate.h>
 
