@@ -29,7 +29,7 @@ read -r -t 20 number <"$scratch/display"
 export DISPLAY=:$number
 "$build/demos/$program" "$@" >/dev/null 2>"$scratch/err" &
 run=$!
-window=$(timeout 20 xdotool search --sync --name "^$program\$" | head -1)
+window=$(timeout 20 xdotool search --sync --name "^$program - " | head -1)
 xdotool windowfocus --sync "$window" key Return
 sleep "${WAIT:-1.5}"
 ticks() { awk '{print $14 + $15}' "/proc/$run/stat"; }

@@ -162,15 +162,49 @@ TEST_P(Stretch1InWindow, FramesAtTheirPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Geometry, Stretch1InWindow,
     ::testing::Values(
-        Stretch1Case{"SquarePixels", {"--scale", "2", "--no-aspect"}, {}, 640, 400, 1280, 800},
+        Stretch1Case{"SquarePixels", {"--scale", "2", "--no-aspect"}, {}, 640, 400, 640, 400},
         Stretch1Case{"FourByThreeOpenGl",
                      {"--scale", "2"},
                      {{"SDL_RENDER_DRIVER", "opengl"}},
                      640,
                      480,
-                     1280,
-                     960}),
+                     640,
+                     480}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
+
+// Without a window manager (Xvfb has none) F11 covers the screen by itself:
+// the picture letterboxed on the whole 1280x1024 display, F12 saving it at
+// the size shown; a second F11 gives the window its place and size back.
+TEST_F(WindowTest, FullScreenWithoutAWindowManagerCoversTheScreenAndComesBack) {
+  auto run = Start("stretch1", {"--scale", "2"});
+  ASSERT_TRUE(run->has_window());
+  run->Keys("Return");
+  const auto shows_at = [](int width, int height) {
+    return [=](const Shot& s) {
+      if (s.width != width || s.height != height) return false;
+      const int top = (height - width * 3 / 4) / 2;
+      for (int y = 10; y < 200; y += 40)
+        for (int x = 10; x < 320; x += 40)
+          if (!Near(s.at(x * width / 320, top + y * width * 3 / 4 / 200), Shown(QuarterAt(x, y))))
+            return false;
+      return true;
+    };
+  };
+  run->Keys("F11");
+  EXPECT_TRUE(shows_at(1280, 1024)(run->ShotWhere(shows_at(1280, 1024))));
+  run->Keys("F12");
+  const fs::path file = cwd_.path() / "screenshot-0001.png";
+  for (int i = 0; i < 200 && !fs::exists(file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string png = ReadFile(file);
+  ASSERT_GT(png.size(), 24u) << run->err();
+  EXPECT_EQ(Be32(png, 16), 1280u);
+  EXPECT_EQ(Be32(png, 20), 960u);
+  run->Keys("F11");
+  EXPECT_TRUE(shows_at(640, 480)(run->ShotWhere(shows_at(640, 480))));
+  for (int i = 0; i < 4; ++i) run->Keys("Return");  // three frames and the last key
+  EXPECT_EQ(run->Exit(), 0) << run->err();
+}
 
 // The title screen in the console font at every cell, the cursor blinking
 // below it; then the fade, the zoom, and the end.

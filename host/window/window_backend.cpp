@@ -49,6 +49,11 @@ const char* ProgramName() {
 #endif
 }
 
+// The title bar names the program and the keys the window keeps for itself.
+std::string WindowTitle() {
+  return std::string(ProgramName()) + " - F11: full screen, F12: screenshot";
+}
+
 const char* Env(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;
@@ -81,6 +86,11 @@ class WindowBackend final : public Backend {
                                        std::chrono::duration<double>(1.0 / options.fps))
                                  : Clock::duration::zero()),
         start_(Clock::now()) {
+    if (WindowSettingsOf(options).fullscreen && X11WithoutWindowManager()) {
+      // Asked of SDL, full screen stays a wish; cover the screen instead.
+      SDL_SetWindowFullscreen(window_, 0);
+      CoverTheScreen();
+    }
     SDL_ShowCursor(WindowSettingsOf(options).fullscreen ? SDL_DISABLE : SDL_ENABLE);
     Draw();
   }
@@ -231,14 +241,41 @@ class WindowBackend final : public Backend {
   }
 
   void ToggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    bool full;
+    if (covering_) {
+      full = true;
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      covering_ = false;
+    } else if (X11WithoutWindowManager()) {
+      full = false;
+      CoverTheScreen();
+    } else {
+      full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
     presenter_->Redraw();
   }
 
+  // Full screen by hand, where no window manager does it: the window moved
+  // over the whole display, its place and size kept for the way back.
+  void CoverTheScreen() {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0)
+      return;
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    covering_ = true;
+  }
+
+  // F12 keeps the picture as the window showed it, at the size shown.
   void Screenshot() {
-    const Size size = ScreenshotSize(picture_.size, aspect_);
+    const Rect box = Letterbox(presenter_->OutputSize(), ShownShape(picture_.size, aspect_));
+    const Size size = box.width > 0 && box.height > 0 ? Size{box.width, box.height}
+                                                      : ScreenshotSize(picture_.size, aspect_);
     try {
       const auto path =
           SaveScreenshot(std::filesystem::current_path(), size, ScalePicture(picture_, size));
@@ -257,6 +294,8 @@ class WindowBackend final : public Backend {
   std::unique_ptr<platform::Screen> shown_ = std::make_unique<platform::Screen>();
   Picture picture_;
   bool cursor_on_ = false;
+  bool covering_ = false;  // full screen by hand (CoverTheScreen)
+  SDL_Rect windowed_{};    // the window's place before
   // Keys typed while pacing, when no one asked: the next Poll hands them on.
   std::vector<TypedKey> pending_;
 };
@@ -291,7 +330,7 @@ std::unique_ptr<Backend> OpenWindowBackend(const HostOptions& options, std::stri
   const Size size = WindowSize(scale, aspect);
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                        (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  SDL_Window* window = SDL_CreateWindow(ProgramName(), SDL_WINDOWPOS_CENTERED,
+  SDL_Window* window = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
   std::unique_ptr<Presenter> presenter;
   if (window) presenter = Presenter::Create(window, aspect, why_not);

@@ -93,6 +93,11 @@ class RendererPresenter final : public Presenter {
     source_size_ = prescaled_size_ = {};
   }
 
+  Size OutputSize() const override {
+    Size output;
+    SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
+    return output;
+  }
   const char* name() const override { return name_; }
 
  private:
@@ -148,6 +153,10 @@ class SurfacePresenter final : public Presenter {
   }
 
   void DropTextures() override {}
+  Size OutputSize() const override {
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    return surface ? Size{surface->w, surface->h} : Size{};
+  }
   const char* name() const override { return "software"; }
 
  private:

@@ -34,6 +34,9 @@ class Presenter {
   // The renderer lost its textures: forget them; the next Show makes them
   // again.
   virtual void DropTextures() = 0;
+  // The size the window draws into, in pixels (more than the window's size
+  // on a high-density display).
+  virtual Size OutputSize() const = 0;
   // "software" (the window's surface) or the renderer's name.
   virtual const char* name() const = 0;
 };

@@ -19,6 +19,7 @@ int g_connection = -1;  // the X connection's file descriptor
 
 #ifdef SDL_VIDEO_DRIVER_X11
 Window g_window = 0;
+Display* g_display = nullptr;
 
 int OnError(Display*, XErrorEvent*) {
   RequestInterrupt();
@@ -43,6 +44,7 @@ void WatchX11([[maybe_unused]] SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   g_window = info.info.x11.window;
+  g_display = info.info.x11.display;
   g_connection = ConnectionNumber(info.info.x11.display);
   XSetErrorHandler(OnError);
   XSetIOErrorHandler(OnConnectionLost);
@@ -60,6 +62,24 @@ bool X11WindowDestroyed([[maybe_unused]] const SDL_Event& event) {
   if (event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
   const XEvent& x = event.syswm.msg->msg.x11.event;
   return x.type == DestroyNotify && x.xdestroywindow.window == g_window;
+#else
+  return false;
+#endif
+}
+
+bool X11WithoutWindowManager() {
+#ifdef SDL_VIDEO_DRIVER_X11
+  if (!g_display || g_lost) return false;
+  const Atom check = XInternAtom(g_display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  const int got = XGetWindowProperty(g_display, DefaultRootWindow(g_display), check, 0, 1, False,
+                                     AnyPropertyType, &type, &format, &items, &left, &data);
+  if (data) XFree(data);
+  return got != Success || type == None || items == 0;
 #else
   return false;
 #endif

@@ -21,5 +21,9 @@ bool X11WindowDestroyed(const SDL_Event& event);
 // own wait wakes itself through a second connection, which would end the
 // process (Xlib's exit) if written to after the server went away.
 bool WaitEvent(SDL_Event& event, int timeout_ms);
+// The window is on X11 and no window manager runs there (none has set the
+// root window's _NET_SUPPORTING_WM_CHECK), so that nobody makes a window
+// full screen when asked: the window must cover the screen itself.
+bool X11WithoutWindowManager();
 
 }  // namespace host

@@ -186,7 +186,7 @@ class WindowProgram {
     env["DISPLAY"] = display;
     pid_ = Spawn(argv, env, cwd, io_.path() / "out", io_.path() / "err");
     std::string found =
-        Output({"xdotool", "search", "--sync", "--name", "^" + program + "$"}, display);
+        Output({"xdotool", "search", "--sync", "--name", "^" + program + " - "}, display);
     window_ = found.substr(0, found.find('\n'));
   }
   ~WindowProgram() {
