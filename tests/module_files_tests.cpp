@@ -15,6 +15,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -138,6 +140,63 @@ TEST(ModuleFiles, AModuleHoldsItsOwnCodeAlone) {
     const std::string name = file.substr(10, file.size() - 13);
     EXPECT_NE(exported.out.find(" T scaler_" + name + "_module\n"), std::string::npos)
         << exported.out;
+  }
+  EXPECT_GE(modules, 1);
+}
+
+// The dynamic symbols of `file` that nm lists with `which` (--defined-only,
+// --undefined-only), demangled, without their versions.
+std::set<std::string> DynamicSymbols(const fs::path& file, const char* which) {
+  const RunResult listing =
+      testing_support::RunCommand({testing_support::FindProgram("nm").string(), "-DC", which,
+                                   "--format=just-symbols", file.string()});
+  std::set<std::string> names;
+  std::istringstream lines(listing.out);
+  for (std::string line; std::getline(lines, line);) names.insert(line.substr(0, line.find('@')));
+  return names;
+}
+
+// What a module takes from the program is the host's and the C++ run-time's
+// alone, and only the parts its row names: the picture conversion takes
+// nothing of ours (no emulated PC, no MCGA, no program's PCX loader), the
+// backends and the video recorder the host's own calls. A new module gets a
+// row here.
+TEST(ModuleFiles, AModuleImportsFromTheProgramOnlyWhatItsRowNames) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> rows = {
+      {"picture", {}},
+      {"video", {"host::"}},
+      {"window", {"host::"}},
+      {"terminal", {"host::"}},
+  };
+  // The C++ run-time, which the program holds when it is linked statically.
+  const char* runtime[] = {"std::", "__cxa",        "__cxxabiv1::",    "__gnu_cxx::",
+                           "__gxx", "operator new", "operator delete", "_Unwind"};
+  const char* kinds[] = {"vtable for ", "typeinfo for ",       "typeinfo name for ",
+                         "VTT for ",    "guard variable for ", "non-virtual thunk to "};
+  const fs::path bin(SCALER_BIN_DIR);
+  const std::set<std::string> provided = DynamicSymbols(bin / "stretch1", "--defined-only");
+  ASSERT_TRUE(provided.count("host::QuotePath(std::filesystem::__cxx11::path const&)"))
+      << "stretch1 exports nothing of the host";
+  int modules = 0;
+  for (const auto& entry : fs::directory_iterator(bin.parent_path() / "lib" / "scaler-demos")) {
+    const std::string file = entry.path().filename().string();  // libscaler-NAME.so
+    const std::string name = file.substr(10, file.size() - 13);
+    SCOPED_TRACE(file);
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == name; });
+    ASSERT_NE(row, rows.end()) << "a module without a row";
+    ++modules;
+    for (const std::string& symbol : DynamicSymbols(entry.path(), "--undefined-only")) {
+      // A library's of its own, or a C library's (giflib, libc) the program holds.
+      if (!provided.count(symbol) || symbol.find_first_of(":(") == std::string::npos) continue;
+      std::string_view what = symbol;
+      for (const char* kind : kinds)
+        if (what.starts_with(kind)) what.remove_prefix(std::string_view(kind).size());
+      const auto starts = [&](const std::string& prefix) { return what.starts_with(prefix); };
+      EXPECT_TRUE(std::any_of(std::begin(runtime), std::end(runtime), starts) ||
+                  std::any_of(row->second.begin(), row->second.end(), starts))
+          << "imports " << symbol;
+    }
   }
   EXPECT_GE(modules, 1);
 }

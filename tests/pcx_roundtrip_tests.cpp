@@ -8,7 +8,7 @@
 #include "platform/machine.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
-#include "tools/convert.h"
+#include "tools/convert/convert.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tools/pcx_image.h"
+#include "tools/convert/pcx_image.h"
 
 namespace pcxkit {
 

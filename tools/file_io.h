@@ -6,17 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace pcxkit {
+#include "tools/convert/error.h"
 
-// A failure to report to the user as one line.
-class Error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace pcxkit {
 
 // The path in single quotes, control characters shown as '?', for one-line messages.
 std::string Quote(const std::filesystem::path& path);

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <system_error>
 
+#include "tools/convert/pcx_writer.h"
 #include "tools/file_io.h"
-#include "tools/pcx_writer.h"
 #include "tools/pictures.h"
 
 int main(int argc, char** argv) {

@@ -3,8 +3,8 @@
 #include <set>
 #include <sstream>
 
+#include "tools/convert/pcx_image.h"
 #include "tools/demo_load.h"
-#include "tools/pcx_image.h"
 #include "tools/pcx_reader.h"
 
 namespace pcxkit {

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "tools/pcx_image.h"
+#include "tools/convert/pcx_image.h"
 
 namespace pcxkit {
 

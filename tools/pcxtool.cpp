@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "host/data_dir.h"
-#include "tools/convert.h"
+#include "tools/convert/convert.h"
+#include "tools/convert/image_loader.h"
 #include "tools/file_io.h"
-#include "tools/image_loader.h"
 #include "tools/install_path.h"
 #include "tools/pcx_info.h"
 #include "tools/pictures.h"

@@ -1,13 +1,13 @@
 // libscaler-picture.so: pcxtool's default conversion for a picture named on
-// a program's command line (host/picture/picture_module.h).
+// a program's command line (host/picture/picture_module.h), built from the
+// conversion alone (tools/convert/).
 #include <exception>
 #include <new>
 
 #include "host/module_loader.h"
 #include "host/picture/picture_module.h"
-#include "tools/convert.h"
-#include "tools/file_io.h"
-#include "tools/image_loader.h"
+#include "tools/convert/convert.h"
+#include "tools/convert/image_loader.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <jpeglib.h>
 
 #include "tests/fuzz/seeds.h"
-#include "tools/convert.h"
+#include "tools/convert/convert.h"
+#include "tools/convert/image_loader.h"
+#include "tools/convert/pcx_image.h"
 #include "tools/file_io.h"
-#include "tools/image_loader.h"
-#include "tools/pcx_image.h"
 #include "tools/pcx_reader.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/fit.h"
+#include "tools/convert/fit.h"
 
 #include <gtest/gtest.h>
 

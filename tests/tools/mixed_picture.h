@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tools/pcx_image.h"
+#include "tools/convert/pcx_image.h"
 
 namespace testing_support {
 

@@ -8,7 +8,7 @@
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
 #include "tests/tools/mixed_picture.h"
-#include "tools/pcx_writer.h"
+#include "tools/convert/pcx_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/pcx_writer.h"
+#include "tools/convert/pcx_writer.h"
 
 #include <gtest/gtest.h>
 

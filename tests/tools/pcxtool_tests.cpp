@@ -20,8 +20,8 @@
 #include "tests/support/run_program.h"
 #include "tests/support/skip.h"
 #include "tests/tools/mixed_picture.h"
+#include "tools/convert/pcx_writer.h"
 #include "tools/pcx_reader.h"
-#include "tools/pcx_writer.h"
 
 extern char** environ;
 

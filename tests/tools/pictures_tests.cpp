@@ -8,8 +8,8 @@
 
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
+#include "tools/convert/pcx_writer.h"
 #include "tools/pcx_reader.h"
-#include "tools/pcx_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/image_loader.h"
+#include "tools/convert/image_loader.h"
 
 #include <gif_lib.h>
 #include <png.h>
@@ -13,7 +13,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "tools/file_io.h"
+#include "tools/convert/error.h"
 
 namespace pcxkit {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "tools/image_loader.h"
-#include "tools/pcx_image.h"
+#include "tools/convert/image_loader.h"
+#include "tools/convert/pcx_image.h"
 
 namespace pcxkit {
 

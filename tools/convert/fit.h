@@ -7,7 +7,7 @@
 // bars of kFit, come out black.
 #pragma once
 
-#include "tools/image_loader.h"
+#include "tools/convert/image_loader.h"
 
 namespace pcxkit {
 

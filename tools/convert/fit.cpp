@@ -1,11 +1,11 @@
-#include "tools/fit.h"
+#include "tools/convert/fit.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
-#include "tools/pcx_image.h"
+#include "tools/convert/pcx_image.h"
 
 namespace pcxkit {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/quantize.h"
+#include "tools/convert/quantize.h"
 
 #include <libimagequant.h>
 #ifdef PCXKIT_OPENMP
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/file_io.h"
+#include "tools/convert/error.h"
 
 namespace pcxkit {
 

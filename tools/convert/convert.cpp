@@ -1,9 +1,9 @@
-#include "tools/convert.h"
+#include "tools/convert/convert.h"
 
 #include <memory>
 
-#include "tools/pcx_writer.h"
-#include "tools/quantize.h"
+#include "tools/convert/pcx_writer.h"
+#include "tools/convert/quantize.h"
 
 namespace pcxkit {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/fit.h"
-#include "tools/image_loader.h"
-#include "tools/pcx_image.h"
+#include "tools/convert/fit.h"
+#include "tools/convert/image_loader.h"
+#include "tools/convert/pcx_image.h"
 
 namespace pcxkit {
 
