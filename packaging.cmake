@@ -14,7 +14,9 @@ if(EXISTS ${SCALER_CONSOLE_FONT_FILE})
   file(CREATE_LINK ${SCALER_CONSOLE_FONT_FILE}
        ${PROJECT_BINARY_DIR}/share/scaler-demos/fonts/FullGreek-VGA16.psf.gz SYMBOLIC)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+# The README of the installed system (the tree's own speaks of build/ and
+# scripts/, which an installed system has not).
+install(FILES ${PROJECT_SOURCE_DIR}/dist/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/scaler-demos)
 
 # A manual page for each program (man/program.6.in, filled in from the
@@ -36,6 +38,12 @@ foreach(program IN LISTS scaler_man_programs)
   string(REPLACE "/" "\\e" DOSPICTURE "C:\\e${picture}")
   configure_file(${PROJECT_SOURCE_DIR}/man/program.6.in ${PROJECT_BINARY_DIR}/man/${program}.6 @ONLY)
   list(APPEND scaler_man_pages ${PROJECT_BINARY_DIR}/man/${program}.6)
+  # Its entry in the desktop's menu, which runs it in a window.
+  string(REGEX REPLACE "[\\]" "\\\\" COMMENT "${SUMMARY}")
+  string(REGEX REPLACE "[\r\n\t]" " " COMMENT "${COMMENT}")
+  set(desktop ${PROJECT_BINARY_DIR}/applications/scaler-demos-${program}.desktop)
+  configure_file(${PROJECT_SOURCE_DIR}/dist/program.desktop.in ${desktop} @ONLY)
+  install(FILES ${desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endforeach()
 if(SCALER_TOOLS)
   configure_file(${PROJECT_SOURCE_DIR}/man/pcxtool.1 ${PROJECT_BINARY_DIR}/man/pcxtool.1 COPYONLY)

@@ -19,7 +19,7 @@ packages=(
   xvfb xdotool x11-apps imagemagick netpbm
   libchafa-dev xterm
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg
-  groff-base
+  groff-base desktop-file-utils
 )
 if [ "${1:-}" = "--only" ]; then
   shift

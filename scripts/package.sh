@@ -47,6 +47,15 @@ for page in "${pages[@]}"; do
   test -s "$scratch/root/usr/share/man/$page.gz"
   echo "manual: usr/share/man/$page.gz"
 done
+# A menu entry per program, valid as the desktops read them, and the README
+# written for the installed system.
+while IFS=$'\t' read -r program _; do
+  entry="$scratch/root/usr/share/applications/scaler-demos-$program.desktop"
+  desktop-file-validate "$entry"
+  grep -qx "Exec=$program --video window" "$entry"
+  echo "menu entry: usr/share/applications/scaler-demos-$program.desktop"
+done < "$dir/programs.tsv"
+! grep -E "build/|scripts/" "$scratch/root/usr/share/doc/scaler-demos/README.md"
 
 # A user's own picture, without root: pcxtool install writes the user's
 # drive, and the program then shows it (the same frames as with that drive
