@@ -12,6 +12,9 @@
 #ifdef SCALER_HAVE_TERMINAL
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "host/terminal/terminal_settings.h"
 #endif
 #ifdef SCALER_HAVE_WEB
@@ -52,6 +55,20 @@ bool InATerminal(const HostOptions& options) {
   if (!isatty(STDIN_FILENO)) return false;
   return isatty(STDOUT_FILENO) || (options.which_video && isatty(STDERR_FILENO));
 }
+// TERM names a terminal that takes escape sequences: unset or "dumb" (an
+// editor's shell buffer, a plain serial line) it is no terminal to draw on.
+// Standard input or output not a terminal: opening it says which.
+bool TerminalToDrawOn(std::string& why_not) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return true;
+  const char* term = std::getenv("TERM");
+  if (!term || !*term)
+    why_not = "TERM is not set";
+  else if (std::string_view(term) == "dumb")
+    why_not = "TERM is dumb: the terminal takes no escape sequences";
+  else
+    return true;
+  return false;
+}
 std::unique_ptr<Backend> OpenTerminal(const HostOptions& options, std::string& why_not) {
   return OpenModuleBackend("terminal", options, why_not);
 }
@@ -72,7 +89,7 @@ constexpr BackendRow kBackends[] = {
      nullptr, OpenHeadlessBackend},
 #ifdef SCALER_HAVE_TERMINAL
     {"terminal", "the terminal itself: text, and pictures through libchafa", TerminalOptions,
-     InATerminal, nullptr, OpenTerminal},
+     InATerminal, TerminalToDrawOn, OpenTerminal},
 #endif
 };
 

@@ -182,6 +182,95 @@ TEST(TerminalKeys, StatusRepliesAreCountedNotTyped) {
   EXPECT_EQ(keys[0].code, "KeyA");
 }
 
+// UTF-8 is taken only where its continuation bytes are there and valid: a
+// byte that begins no character (Latin-1 text, a stray continuation, an
+// overlong form, a surrogate) is dropped alone, and what follows it is
+// read as itself.
+TEST(TerminalKeys, BytesBeyondAsciiByTheirGrammar) {
+  const Case cases[] = {
+      {"Latin-1 e acute alone", "\xe9", {}},
+      {"Latin-1 e acute, then Enter", "\xe9\r", {0x1C0D}},
+      {"a two-byte lead, then Up", "\xc3\x1b[A", {0x4800}},
+      {"a three-byte lead, then Up", "\xe2\x1b[A", {0x4800}},
+      {"a lead and one of two continuations, then a", "\xe2\x82z", {0x2C7A}},
+      {"a whole euro sign", "\xe2\x82\xacz", {0x2C7A}},
+      {"a whole four-byte character", "\xf0\x9f\x98\x80z", {0x2C7A}},
+      {"a stray continuation", "\x80\xbfz", {0x2C7A}},
+      {"an overlong slash", "\xc0\xafz", {0x2C7A}},
+      {"an overlong three-byte form", "\xe0\x80\xafz", {0x2C7A}},
+      {"a surrogate", "\xed\xa0\x80z", {0x2C7A}},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80z", {0x2C7A}},
+      {"no lead at all", "\xf8\xff\xfez", {0x2C7A}},
+      {"a lead, then Ctrl-C", "\xc3\x03", {kBreak}},
+      {"a lead, then a lone ESC", "\xe9\x1b", {0x011B}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Typed(c.bytes), c.words) << c.what;
+}
+
+// A character split over reads waits for its rest; a lead byte that has
+// none swallows nothing: a status reply after it is counted.
+TEST(TerminalKeys, Utf8SplitOverReads) {
+  TermKeyDecoder decoder;
+  std::vector<TermKey> keys;
+  decoder.Feed("\xe2\x82", keys);
+  EXPECT_TRUE(decoder.pending());
+  decoder.Feed("\xac", keys);
+  EXPECT_FALSE(decoder.pending());
+  EXPECT_TRUE(keys.empty());
+
+  decoder.Feed("\xe9", keys);
+  EXPECT_TRUE(decoder.pending());
+  EXPECT_FALSE(decoder.MayBeReply());
+  decoder.Feed("\x1b[0n", keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(decoder.TakeStatusReplies(), 1);
+  EXPECT_FALSE(decoder.pending());
+}
+
+// A terminal's reply is read by the grammar of a control sequence: one
+// that is malformed, or private (no key's sequence is), types nothing,
+// whole or cut off at the timeout; the keys after it are typed.
+TEST(TerminalKeys, MalformedRepliesAreDroppedWhole) {
+  const Case cases[] = {
+      {"XTSMGRAPHICS with negative fields", "\x1b[?2;0;-5;-5Sz", {0x2C7A}},
+      {"a status reply with a sign", "\x1b[-0nz", {0x2C7A}},
+      {"parameters after an intermediate", "\x1b[1 2;3Az", {0x2C7A}},
+      {"a private reply cut off", "\x1b[?62;4", {}},
+      {"a malformed reply cut off", "\x1b[?2;0;-5", {}},
+      {"a private reply broken off by a key", "\x1b[?62;\x1b[A", {0x4800}},
+      {"a malformed reply broken off by Enter", "\x1b[?2;-5\r", {0x1C0D}},
+      {"a key's CSI cut off is Esc and its keys", "\x1b[1", {0x011B, 0x1A5B, 0x0231}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Typed(c.bytes), c.words) << c.what;
+}
+
+// What may begin a reply is told apart from a key's sequence and text,
+// and what goes on with a reply held past the escape timeout from a key
+// typed after a lone Esc.
+TEST(TerminalKeys, WhatMayBeginAReply) {
+  struct {
+    const char* bytes;
+    bool may_be_reply;
+    const char* goes_on;  // bytes that go on with it
+    const char* breaks;   // bytes that do not
+  } cases[] = {
+      {"\x1b", true, "[P]_", "aO\x1b\r"}, {"\x1b[?2;0", true, "-;5Sa", ""},
+      {"\x1bP1$r", true, "ma", ""},       {"\x1bO", false, "", ""},
+      {"\xe2\x82", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    TermKeyDecoder decoder;
+    std::vector<TermKey> keys;
+    decoder.Feed(c.bytes, keys);
+    ASSERT_TRUE(decoder.pending()) << c.bytes + 1;
+    EXPECT_EQ(decoder.MayBeReply(), c.may_be_reply) << c.bytes + 1;
+    for (const char* p = c.goes_on; *p; ++p)
+      EXPECT_TRUE(decoder.ReplyGoesOnWith(*p)) << c.bytes + 1 << " with " << *p;
+    for (const char* p = c.breaks; *p; ++p)
+      EXPECT_FALSE(decoder.ReplyGoesOnWith(*p)) << c.bytes + 1 << " with " << int(*p);
+  }
+}
+
 // The key table by code name, as every backend reaches it.
 TEST(HostKeyCodes, NamesByPosition) {
   EXPECT_EQ(MapKeyCode("KeyQ", {}).word, 0x1071);

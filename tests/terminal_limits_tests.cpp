@@ -46,11 +46,13 @@ TEST(TerminalLimits, AnyReportedSizeStaysBounded) {
     const char* what;
     PtySetup setup;
   } sizes[] = {
-      {"10000x10000 cells", {10000, 10000, 0, 0, ""}},
-      {"10000x10000 cells of 6x6 pixels", {10000, 10000, 60000, 60000, ""}},
-      {"65535x65535 cells", {65535, 65535, 0, 0, ""}},
-      {"65535x65535 cells of 1 pixel", {65535, 65535, 65535, 65535, ""}},
-      {"1x1 cell of 65535x65535 pixels", {1, 1, 65535, 65535, ""}},
+      {"10000x10000 cells", {.cols = 10000, .rows = 10000, .width = 0, .height = 0}},
+      {"10000x10000 cells of 6x6 pixels",
+       {.cols = 10000, .rows = 10000, .width = 60000, .height = 60000}},
+      {"65535x65535 cells", {.cols = 65535, .rows = 65535, .width = 0, .height = 0}},
+      {"65535x65535 cells of 1 pixel",
+       {.cols = 65535, .rows = 65535, .width = 65535, .height = 65535}},
+      {"1x1 cell of 65535x65535 pixels", {.cols = 1, .rows = 1, .width = 65535, .height = 65535}},
   };
   for (const char* graphics : {"symbols", "sixel", "kitty"}) {
     for (const Size& size : sizes) {

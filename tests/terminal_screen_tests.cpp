@@ -133,11 +133,14 @@ TEST(PicturePlace, LargestThatFitsCentred) {
 
 TEST(TermCaps, FromTheEnvironment) {
   using Env = std::map<std::string, std::string>;
+  // A terminal that may take kitty's graphics is asked (and for sixel, in
+  // case it says no): what the environment claims is not taken on trust.
   struct Case {
     Env env;
     TermGraphics graphics;
     TermColours colours;
     bool ask;
+    bool ask_kitty = false;
   } cases[] = {
       {{{"TERM", "xterm"}}, TermGraphics::kSymbols, TermColours::k16, true},
       {{{"TERM", "xterm-256color"}}, TermGraphics::kSymbols, TermColours::k256, true},
@@ -149,16 +152,18 @@ TEST(TermCaps, FromTheEnvironment) {
        TermGraphics::kSymbols,
        TermColours::kTrue,
        true},
-      {{{"TERM", "xterm-kitty"}}, TermGraphics::kKitty, TermColours::kTrue, false},
+      {{{"TERM", "xterm-kitty"}}, TermGraphics::kSymbols, TermColours::kTrue, true, true},
       {{{"TERM", "xterm-256color"}, {"KITTY_WINDOW_ID", "1"}},
-       TermGraphics::kKitty,
+       TermGraphics::kSymbols,
        TermColours::kTrue,
-       false},
+       true,
+       true},
       {{{"TERM", "foot"}}, TermGraphics::kSixel, TermColours::kTrue, false},
       {{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "WezTerm"}},
-       TermGraphics::kKitty,
+       TermGraphics::kSymbols,
        TermColours::kTrue,
-       false},
+       true,
+       true},
       {{{"TERM", "screen-256color"}, {"KITTY_WINDOW_ID", "1"}},
        TermGraphics::kSymbols,
        TermColours::k256,
@@ -179,6 +184,7 @@ TEST(TermCaps, FromTheEnvironment) {
     EXPECT_EQ(caps.graphics, c.graphics) << what;
     EXPECT_EQ(caps.colours, c.colours) << what;
     EXPECT_EQ(caps.ask_for_sixel, c.ask) << what;
+    EXPECT_EQ(caps.ask_for_kitty, c.ask_kitty) << what;
   }
 }
 
@@ -190,6 +196,29 @@ TEST(TermCaps, SixelFromTheDeviceAttributes) {
   EXPECT_FALSE(AnswerHasSixel("\x1b[?64;14c"));
   EXPECT_FALSE(AnswerHasSixel("\x1b[?62;4"));  // unfinished
   EXPECT_FALSE(AnswerHasSixel(""));
+  // A reply with an empty, negative or absurd field says nothing.
+  EXPECT_FALSE(AnswerHasSixel("\x1b[?62;;4c"));
+  EXPECT_FALSE(AnswerHasSixel("\x1b[?62;-4;4c"));
+  EXPECT_FALSE(AnswerHasSixel("\x1b[?62;4;1234567c"));
+  EXPECT_FALSE(AnswerHasSixel("\x1b[?62;4;c"));
+  EXPECT_TRUE(AnswerComplete("\x1b[?62;-4;4c")) << "answered all the same";
+}
+
+TEST(TermCaps, KittyOnlyWhenItAnsweredOk) {
+  EXPECT_TRUE(AnswerTakesKitty("\x1b_Gi=31;OK\x1b\\\x1b[?62;22c"));
+  EXPECT_TRUE(AnswerTakesKitty("\x1b[?2;0;1000;1000S\x1b_Gi=31,p=1;OK\x1b\\"));
+  struct {
+    const char* what;
+    const char* answer;
+  } no[] = {
+      {"no answer but the attributes", "\x1b[?62;22c"},
+      {"an error", "\x1b_Gi=31;ENOTSUPPORTED:no images\x1b\\"},
+      {"an answer to another image", "\x1b_Gi=3;OK\x1b\\"},
+      {"an unfinished answer", "\x1b_Gi=31;OK"},
+      {"OK in another string", "\x1bPi=31;OK\x1b\\"},
+      {"nothing", ""},
+  };
+  for (const auto& c : no) EXPECT_FALSE(AnswerTakesKitty(c.answer)) << c.what;
 }
 
 // Whatever size the terminal reports, the picture stays within its caps
@@ -229,8 +258,16 @@ TEST(TermCaps, LargestImageFromXtsmgraphics) {
       {"\x1b[?2;0;4096;2048S", {4096, 2048}, false},
       {"\x1b[?2;3;0S\x1b[?62;4c", {}, true},    // an error status
       {"\x1b[?1;0;256S\x1b[?62;4c", {}, true},  // colour registers, not geometry
-      {"\x1b[?2;0;99999;99999S", {65535, 65535}, false},
       {"\x1b[?62;4c", {}, true},
+      // Fields empty, negative (malformed: '-' is no parameter byte) or
+      // absurd: the reply is dropped whole.
+      {"\x1b[?2;0;99999;99999S", {}, false},
+      {"\x1b[?2;0;000001000;1000S", {}, false},
+      {"\x1b[?2;0;-5;-5S\x1b[?62;4c", {}, true},
+      {"\x1b[?2;0;;480S", {}, false},
+      {"\x1b[?2;0;640;S", {}, false},
+      {"\x1b[?2;0;640;480;S", {}, false},
+      {"\x1b[?2;0;640;480;7S", {}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AnswerGraphicsLimit(c.answer), c.limit) << c.answer + 1;

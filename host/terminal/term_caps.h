@@ -3,7 +3,10 @@
 // as chafa's own tool does (TERM, TERM_PROGRAM, KITTY_WINDOW_ID, COLORTERM,
 // VTE_VERSION, XTERM_VERSION, TMUX, ...); where that leaves sixel open, the terminal's
 // answer to the primary device attributes query tells (a 4 among its
-// parameters: sixel graphics).
+// parameters: sixel graphics). Where it names a terminal that may take
+// kitty's graphics protocol, the terminal is asked (a=q) and kitty's is
+// used only once it answered OK. Replies are read by their grammar: one
+// with an empty, negative or absurd field says nothing.
 #pragma once
 
 #include <functional>
@@ -21,7 +24,17 @@ struct TermCaps {
   TermColours colours = TermColours::k16;
   // The environment cannot rule sixel in or out: ask the terminal.
   bool ask_for_sixel = false;
+  // The environment names a terminal that may take kitty's graphics: ask
+  // the terminal whether it does (KittyQuery).
+  bool ask_for_kitty = false;
 };
+
+// kitty's query whether it takes images (a 1x1 RGB image, a=q: checked,
+// answered, never stored or shown), with the id its answer carries.
+constexpr std::string_view kKittyQueryId = "i=31";
+constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+// The terminal answered kitty's query OK.
+bool AnswerTakesKitty(std::string_view answer);
 
 // An environment variable's value, nullptr or "" when unset.
 using EnvLookup = std::function<const char*(const char*)>;

@@ -59,6 +59,9 @@ constexpr std::string_view kStatusRequest = "\x1b[5n";
 // How long an answer is waited for: the first (a terminal that does not
 // answer costs this once), and at least, after 4 round trips.
 constexpr int kFirstAnswerMs = 1000;
+// The answers to the start-up questions, once they began, may take this
+// long at most, with pauses of at most this between their reads.
+constexpr int kMaxAskMs = 5000, kAnswerGapMs = 500;
 constexpr int kMinAnswerMs = 100;
 // At the end, how long answers still on their way are waited for: two
 // round trips, within these bounds.
@@ -86,8 +89,12 @@ class TerminalBackend final : public Backend {
 
   ~TerminalBackend() override { GiveBack(); }
 
-  // Whether to ask the terminal about sixel when taking it over.
-  void AskForSixel(bool ask) { ask_for_sixel_ = ask; }
+  // Whether to ask the terminal about sixel, and about kitty's graphics,
+  // when taking it over.
+  void AskTerminal(bool sixel, bool kitty) {
+    ask_for_sixel_ = sixel || kitty;
+    ask_for_kitty_ = kitty;
+  }
 
  private:
   // Raw mode, the alternate screen, and the terminal's answer about sixel:
@@ -96,20 +103,28 @@ class TerminalBackend final : public Backend {
   void Start() {
     if (started_) return;
     started_ = true;
-    tty_->Enter(caps_.graphics == TermGraphics::kKitty ? kDeleteKittyImages : "");
+    // kitty's images deleted at the end where they may have been shown
+    // (other terminals ignore the string).
+    tty_->Enter(caps_.graphics == TermGraphics::kKitty || ask_for_kitty_ ? kDeleteKittyImages : "");
     if (ask_for_sixel_) Ask();
     size_ = Size();
   }
 
  public:
-  // The terminal's answers about sixel and its largest image. A terminal
-  // answers at once, over SSH within a round trip; one that does not answer
-  // at all costs a second at the start. Keys typed meanwhile are taken (the
-  // answers themselves are swallowed by the decoder); Ctrl-C ends the wait.
+  // The terminal's answers about kitty's graphics (where asked), sixel and
+  // its largest image. A terminal answers at once, over SSH within a round
+  // trip; one that does not answer at all costs a second at the start. Keys
+  // typed meanwhile are taken (the answers themselves are swallowed by the
+  // decoder, however they are split over reads); Ctrl-C ends the wait.
   void Ask() {
-    tty_->WriteAll("\x1b[?2;1S\x1b[c", 200);
+    std::string query(ask_for_kitty_ ? kKittyQuery : "");
+    query += "\x1b[?2;1S\x1b[c";
+    tty_->WriteAll(query, 200);
     std::string answer;
-    const Clock::time_point end = Clock::now() + milliseconds(1000);
+    // A second for the answers to begin; while they come (split over reads
+    // on a slow link), until a while after the last byte, within a bound.
+    const Clock::time_point start = Clock::now(), last = start + milliseconds(kMaxAskMs);
+    Clock::time_point end = start + milliseconds(kFirstAnswerMs);
     while (!InterruptRequested() && !BreakTyped() && !AnswerComplete(answer) &&
            answer.size() < kMaxAnswerBytes) {
       pollfd in{tty_->input_fd(), POLLIN, 0};
@@ -120,8 +135,12 @@ class TerminalBackend final : public Backend {
       const size_t had = answer.size();
       if (tty_->ReadSome(answer) != Tty::Read::kData) break;
       Decode(std::string_view(answer).substr(had));
+      end = std::min(last, std::max(end, Clock::now() + milliseconds(kAnswerGapMs)));
     }
-    if (AnswerHasSixel(answer)) caps_.graphics = TermGraphics::kSixel;
+    if (ask_for_kitty_ && AnswerTakesKitty(answer))
+      caps_.graphics = TermGraphics::kKitty;
+    else if (AnswerHasSixel(answer))
+      caps_.graphics = TermGraphics::kSixel;
     graphics_limit_ = AnswerGraphicsLimit(answer);
   }
 
@@ -195,7 +214,7 @@ class TerminalBackend final : public Backend {
       const Clock::time_point now = Clock::now();
       if (now >= until) return;
       Clock::time_point wake = until;
-      if (decoder_.pending()) wake = std::min(wake, escape_due_);
+      if (decoder_.pending()) wake = std::min(wake, FlushDue());
       if (dirty_ && in_flight_ > 0 && !request_unsent_) wake = std::min(wake, answer_due_);
       if (dirty_ && in_flight_ == 0 && rest_until_ > now) wake = std::min(wake, rest_until_);
       pollfd fds[2] = {{tty_->input_fd(), POLLIN, 0}, {tty_->output_fd(), POLLOUT, 0}};
@@ -236,14 +255,27 @@ class TerminalBackend final : public Backend {
 
   void Decode(std::string_view bytes) {
     std::vector<TermKey> keys;
+    // An ESC held past its timeout for a reply, that these bytes do not
+    // go on with, was the Esc key.
+    if (decoder_.pending() && !bytes.empty() && Clock::now() >= escape_due_ &&
+        !decoder_.ReplyGoesOnWith(bytes[0]))
+      decoder_.Flush(keys);
     decoder_.Feed(bytes, keys);
     Answered(decoder_.TakeStatusReplies());
     if (decoder_.pending()) escape_due_ = Clock::now() + milliseconds(kEscapeTimeoutMs);
     Type(keys);
   }
 
+  // When what the decoder holds is taken as typed: after the escape
+  // timeout; but what may begin a reply, while one is awaited, waits until
+  // the reply is due, so that a reply split over reads is still one.
+  Clock::time_point FlushDue() const {
+    if (awaited() > 0 && decoder_.MayBeReply()) return std::max(escape_due_, answer_due_);
+    return escape_due_;
+  }
+
   void FlushLoneEscape() {
-    if (!decoder_.pending() || Clock::now() < escape_due_) return;
+    if (!decoder_.pending() || Clock::now() < FlushDue()) return;
     std::vector<TermKey> keys;
     decoder_.Flush(keys);
     Type(keys);
@@ -276,26 +308,38 @@ class TerminalBackend final : public Backend {
 
   bool pending_output() const { return sent_ < out_.size(); }
 
+  // The status requests the terminal has been sent whose answers have not
+  // come.
+  int awaited() const { return in_flight_ - (request_unsent_ ? 1 : 0); }
+
   // One frame in flight: each ends with a status request, and the next is
   // drawn once the terminal has answered them all (it answers in order,
   // after drawing what came before), or when the answer is late. A
   // terminal that has never answered is waited for once, at the first.
+  // Only an answer to a request sent counts: a stray one (a terminal's
+  // own, a flood of them) moves nothing.
   void Answered(int answers) {
+    answers = std::min(answers, awaited());
     if (answers <= 0) return;
     answered_ever_ = true;
-    in_flight_ = std::max(0, in_flight_ - answers);
-    if (in_flight_ == 0 && !request_unsent_) {
+    in_flight_ -= answers;
+    if (in_flight_ == 0) {
       const Clock::duration took = Clock::now() - request_sent_;
       round_trip_ = round_trip_ == Clock::duration::zero() ? took : (7 * round_trip_ + took) / 8;
       // A terminal that took long to draw gets a rest of half that before
       // the next frame: xterm, fed without a pause, reads the pty before
       // its keyboard and lets keys wait.
       rest_until_ = Clock::now() + took / 2;
-      tty_->WaitForAnswers(static_cast<int>(
-          std::clamp<Clock::duration>(2 * round_trip_ + milliseconds(100),
-                                      milliseconds(kMinDrainMs), milliseconds(kMaxDrainMs)) /
-          milliseconds(1)));
     }
+    AwaitAtTheEnd();
+  }
+
+  // The answers the ending waits for: those on their way, for two round
+  // trips within bounds, where the terminal has ever answered.
+  void AwaitAtTheEnd() {
+    const Clock::duration drain = std::clamp<Clock::duration>(
+        2 * round_trip_ + milliseconds(100), milliseconds(kMinDrainMs), milliseconds(kMaxDrainMs));
+    tty_->AwaitAnswers(answered_ever_ ? awaited() : 0, static_cast<int>(drain / milliseconds(1)));
   }
 
   bool MayDraw() const {
@@ -315,6 +359,7 @@ class TerminalBackend final : public Backend {
     else if (requests_ > 1)
       wait = Clock::duration::zero();
     answer_due_ = request_sent_ + wait;
+    AwaitAtTheEnd();
   }
 
   // Writes what the terminal takes; when it has taken everything, draws
@@ -360,9 +405,10 @@ class TerminalBackend final : public Backend {
     stop_typed_ = false;
     out_.clear();
     sent_ = 0;
+    tty_->Stop();  // waits for the answers on their way, as an ending does
     in_flight_ = 0;
     request_unsent_ = false;
-    tty_->Stop();
+    AwaitAtTheEnd();
     Redraw();
   }
 
@@ -466,6 +512,7 @@ class TerminalBackend final : public Backend {
   std::unique_ptr<Tty> tty_;
   bool started_ = false;
   bool ask_for_sixel_ = false;
+  bool ask_for_kitty_ = false;
   PixelSize graphics_limit_;
   int max_cols_ = 0, max_rows_ = 0;
   TermCaps caps_;
@@ -521,7 +568,8 @@ std::unique_ptr<Backend> OpenTerminalBackend(const HostOptions& options, std::st
   const bool forced = choice != TermGraphicsChoice::kDetect;
   caps.graphics = Forced(choice, caps.graphics);
   auto backend = std::make_unique<TerminalBackend>(std::move(tty), options, caps);
-  backend->AskForSixel(!forced && (caps.ask_for_sixel || caps.graphics == TermGraphics::kSixel));
+  backend->AskTerminal(!forced && (caps.ask_for_sixel || caps.graphics == TermGraphics::kSixel),
+                       !forced && caps.ask_for_kitty);
   return backend;
 }
 

@@ -206,12 +206,41 @@ std::array<int, 2> Parameters(std::string_view params) {
   return values;
 }
 
-// The bytes of the UTF-8 character that starts with `lead`.
-size_t Utf8Length(uint8_t lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
+// The bytes of the UTF-8 character at the start of `s`: its length when
+// its continuation bytes are there and valid (no overlong form, surrogate
+// or code point beyond U+10FFFF); 1 for a byte that begins no character,
+// or one whose sequence is broken off, so that it is dropped alone and the
+// bytes after it are read as themselves; 0 while the rest may still come.
+size_t Utf8Length(std::string_view s, bool final) {
+  const auto lead = static_cast<uint8_t>(s[0]);
+  size_t n = 0;
+  uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if (i >= s.size()) return final ? 1 : 0;
+    const auto b = static_cast<uint8_t>(s[i]);
+    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return 1;
+  }
+  return n;
+}
+
+// A CSI's parameter bytes: the first may mark it private (? < = >), as
+// terminals' replies are and no key's sequence is.
+bool Private(std::string_view params) {
+  return !params.empty() &&
+         (params[0] == '?' || params[0] == '<' || params[0] == '>' || params[0] == '=');
 }
 
 // The end of the string whose ESC and introducer start `s`: ST, BEL after
@@ -243,8 +272,7 @@ size_t OverlongEnd(std::string_view s) {
     if (i <= kMaxSequenceBytes || i == s.size()) return std::string_view::npos;
     return i + 1;
   }
-  while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
-  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
+  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) ++i;
   if (i <= kMaxSequenceBytes || i == s.size()) return std::string_view::npos;
   return s[i] >= 0x40 && s[i] <= 0x7E ? i + 1 : i;
 }
@@ -253,11 +281,7 @@ size_t OverlongEnd(std::string_view s) {
 // 0 when it is unfinished and more may come (never when `final`).
 size_t DecodeOne(std::string_view s, bool final, std::vector<TermKey>& keys, int& replies) {
   const auto b = static_cast<uint8_t>(s[0]);
-  if (b >= 0x80) {
-    const size_t n = Utf8Length(b);
-    if (s.size() < n && !final) return 0;
-    return std::min(n, s.size());
-  }
+  if (b >= 0x80) return Utf8Length(s, final);  // text beyond ASCII types no key
   if (b != 0x1B) {
     if (auto key = FromByte(b)) keys.push_back(*key);
     return 1;
@@ -290,27 +314,36 @@ size_t DecodeOne(std::string_view s, bool final, std::vector<TermKey>& keys, int
         return 4;
       }
     }
-    // CSI: parameter bytes, intermediate bytes, a final byte.
+    // CSI: parameter bytes, intermediate bytes, a final byte. Parameter
+    // bytes after an intermediate one ("ESC [ ? 2 ; - 5 S") make it
+    // malformed: it is read to its final byte and dropped whole.
     size_t i = 2;
     while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
     const std::string_view params = s.substr(2, i - 2);
     while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
+    bool malformed = false;
+    while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) {
+      malformed = true;
+      ++i;
+    }
     if (i >= s.size()) {
       if (!final) return 0;
+      // Cut off at the timeout: a reply's (malformed, or private) is
+      // dropped; anything else was Esc and keys typed after all.
+      if (malformed || Private(params)) return i;
       keys.push_back(Key("Escape"));
       return 1;
     }
     const char last = s[i];
     if (last < 0x40 || last > 0x7E) {  // broken off: ESC stands alone
+      if (malformed || Private(params)) return i;
       keys.push_back(Key("Escape"));
       return 1;
     }
     const size_t used = i + 1;
-    // Answers to queries (CSI ? ... c) and other private sequences.
-    if (!params.empty() &&
-        (params[0] == '?' || params[0] == '<' || params[0] == '>' || params[0] == '=')) {
-      return used;
-    }
+    // Answers to queries (CSI ? ... c), other private sequences, and
+    // malformed ones type nothing.
+    if (malformed || Private(params)) return used;
     const auto [p1, p2] = Parameters(params);
     if (last == 'n') {
       if (params == "0") ++replies;  // the answer to a status request
@@ -436,7 +469,7 @@ std::string_view TermKeyDecoder::SkipBytes(std::string_view bytes) {
         }
         [[fallthrough]];
       case Skip::kCsiIntermediates:
-        if (b >= 0x20 && b <= 0x2F) break;
+        if (b >= 0x20 && b <= 0x3F) break;  // malformed, read to its end
         skip_ = Skip::kNone;
         if (b < 0x40 || b > 0x7E) return bytes.substr(i);
         break;
@@ -448,6 +481,17 @@ std::string_view TermKeyDecoder::SkipBytes(std::string_view bytes) {
     }
   }
   return bytes.substr(i);
+}
+
+bool TermKeyDecoder::MayBeReply() const {
+  if (pending_.empty() || pending_[0] != '\x1b') return false;
+  return pending_.size() == 1 || pending_[1] == '[' || pending_[1] == 'P' || pending_[1] == ']' ||
+         pending_[1] == '_';
+}
+
+bool TermKeyDecoder::ReplyGoesOnWith(char next) const {
+  if (pending_.size() != 1) return MayBeReply();
+  return next == '[' || next == 'P' || next == ']' || next == '_';
 }
 
 void TermKeyDecoder::Flush(std::vector<TermKey>& keys) {

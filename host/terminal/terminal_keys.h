@@ -7,7 +7,9 @@
 // break. Sequences the decoder does not know (answers to queries, mouse
 // reports) are swallowed whole. What it keeps between calls is bounded: a
 // sequence or string longer than kMaxSequenceBytes is dropped up to its
-// end (for a string: ST, BEL after OSC, CAN, SUB, or any ESC).
+// end (for a string: ST, BEL after OSC, CAN, SUB, or any ESC). Input is
+// read by its grammar: a byte that begins no valid UTF-8 character is
+// dropped alone, a malformed or private CSI (a terminal's reply) whole.
 #pragma once
 
 #include <string>
@@ -32,6 +34,14 @@ class TermKeyDecoder {
   void Feed(std::string_view bytes, std::vector<TermKey>& keys);
   // Bytes of an unfinished sequence are waiting.
   bool pending() const { return !pending_.empty(); }
+  // What is waiting may be the start of a terminal's reply (a lone ESC, a
+  // CSI, a string), so that while one is awaited it waits for the rest
+  // longer than a key's sequence would.
+  bool MayBeReply() const;
+  // Whether `next`, coming after what is waiting has been held past the
+  // escape timeout, goes on with a reply; otherwise the ESC held was the
+  // Esc key, and is to be flushed before `next` is fed.
+  bool ReplyGoesOnWith(char next) const;
   // No more bytes came in time: what is waiting is taken as typed, a lone
   // ESC as the Esc key.
   void Flush(std::vector<TermKey>& keys);

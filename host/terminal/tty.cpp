@@ -27,8 +27,9 @@ struct RestoreState {
   termios saved{};
   char sequence[256] = {};
   size_t length = 0;
-  // How long answers to status requests still on their way are waited for
-  // when giving the terminal back.
+  // The answers to status requests still on their way, and how long they
+  // are waited for when giving the terminal back.
+  volatile sig_atomic_t drain_answers = 0;
   volatile sig_atomic_t drain_ms = 0;
 };
 RestoreState g_state;
@@ -79,16 +80,14 @@ void WriteWhole(const char* p, size_t left) {
   }
 }
 
-// Asks for the device attributes and reads what the terminal sends
-// (dropped) until their answer ("CSI ? ... c") or `ms`: it answers in
-// order, so the answers to the status requests before are read too, and
-// none reaches the shell after us.
-void DrainAnswers(int ms) {
-  static constexpr char kRequest[] = "\x1b[c";
-  WriteWhole(kRequest, sizeof kRequest - 1);
+// Reads what the terminal sends (dropped) until `answers` answers to status
+// requests ("CSI 0 n") have come, or `ms`: so that none reaches the shell
+// after us. Nothing is asked here: a request of its own would be answered
+// to the shell by a terminal that reads again only after the end.
+void DrainAnswers(int answers, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  int state = 0;  // 0 text, 1 ESC, 2 ESC [, 3 ESC [ ? and parameters
-  for (;;) {
+  int state = 0;  // 0 text, 1 ESC, 2 ESC [, 3 ESC [ 0
+  while (answers > 0) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
             .count();
@@ -99,11 +98,12 @@ void DrainAnswers(int ms) {
     if (n <= 0) return;
     for (ssize_t i = 0; i < n; ++i) {
       const char c = buffer[i];
-      if (state == 3 && c == 'c') return;
-      if (state == 3 && ((c >= '0' && c <= '9') || c == ';')) continue;
-      if (state == 1 && c == '[')
+      if (state == 3 && c == 'n') {
+        --answers;
+        state = 0;
+      } else if (state == 1 && c == '[')
         state = 2;
-      else if (state == 2 && c == '?')
+      else if (state == 2 && c == '0')
         state = 3;
       else
         state = c == '\x1b' ? 1 : 0;
@@ -112,12 +112,13 @@ void DrainAnswers(int ms) {
 }
 
 void RestoreNow() {
-  const int drain_ms = g_state.drain_ms;
+  const int answers = g_state.drain_answers, drain_ms = g_state.drain_ms;
   if (!g_state.active) return;
   g_state.active = 0;
+  g_state.drain_answers = 0;
   tcflush(g_state.out_fd, TCOFLUSH);
   WriteWhole(g_state.sequence, g_state.length);
-  if (drain_ms > 0) DrainAnswers(drain_ms);
+  if (answers > 0 && drain_ms > 0) DrainAnswers(answers, drain_ms);
   SetModes(g_state.saved);
 }
 
@@ -269,7 +270,8 @@ void Tty::Enter(std::string_view leave) {
   TakeOver();
 }
 
-void Tty::WaitForAnswers(int ms) {
+void Tty::AwaitAnswers(int answers, int ms) {
+  g_state.drain_answers = answers;
   g_state.drain_ms = ms;
 }
 

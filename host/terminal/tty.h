@@ -31,10 +31,11 @@ class Tty {
   void Enter(std::string_view leave);
   // Gives the terminal back now (idempotent).
   void Restore();
-  // The terminal answers status requests: when giving it back (at every
-  // ending, a crash too, and a stop), wait `ms` at most for the answers
-  // still on their way, so that they reach us and not the shell.
-  void WaitForAnswers(int ms);
+  // `answers` answers to status requests are on their way: when giving
+  // the terminal back (at every ending, a crash too, and a stop), wait `ms`
+  // at most for them, so that they reach us and not the shell. Nothing is
+  // asked then.
+  void AwaitAnswers(int answers, int ms);
   bool entered() const;
 
   // Job control. StopAsked: SIGTSTP came (reading clears it). Stop gives

@@ -31,6 +31,12 @@ PtyProgram::PtyProgram(const std::string& program, const std::vector<std::string
     if (login_tty(slave) != 0) _exit(127);
     setenv("TERM", "xterm-256color", 1);
     setenv("COLORTERM", "truecolor", 1);
+    for (const auto& [name, value] : setup.env) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
     std::vector<std::string> argv{
         program.starts_with('/') ? program : (fs::path(SCALER_BIN_DIR) / program).string()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -42,7 +48,10 @@ PtyProgram::PtyProgram(const std::string& program, const std::vector<std::string
     execv(c[0], c.data());
     _exit(127);
   }
-  close(slave);
+  if (setup.hold_terminal)
+    held_ = slave;
+  else
+    close(slave);
 }
 
 PtyProgram::~PtyProgram() {
@@ -51,11 +60,12 @@ PtyProgram::~PtyProgram() {
     waitpid(pid_, nullptr, 0);
   }
   if (master_ >= 0) close(master_);
+  if (held_ >= 0) close(held_);
 }
 
 void PtyProgram::SendDue() {
   while (!due_.empty() && due_.front() <= PtyClock::now()) {
-    Type("\x1b[0n");
+    SendAnswer("\x1b[0n");
     ++answers_;
     due_.erase(due_.begin());
   }
@@ -87,19 +97,69 @@ void PtyProgram::Answer() {
   for (;;) {
     const size_t status = out_.find("\x1b[5n", answered_);
     const size_t attributes = out_.find("\x1b[c", answered_);
-    const size_t at = std::min(status, attributes);
+    // kitty's graphics commands, whole: ESC _ G keys ; payload ESC \.
+    size_t kitty = kitty_ ? out_.find("\x1b_G", answered_) : std::string::npos;
+    const size_t kitty_end =
+        kitty == std::string::npos ? std::string::npos : out_.find("\x1b\\", kitty);
+    if (kitty_end == std::string::npos) kitty = std::string::npos;
+    const size_t at = std::min({status, attributes, kitty});
     if (at == std::string::npos) {
-      answered_ = out_.size() > 3 ? out_.size() - 3 : answered_;
+      // What may be the start of a request is looked at again.
+      size_t keep = out_.size() > 3 ? out_.size() - 3 : 0;
+      if (kitty_) keep = std::min(keep, out_.find("\x1b_G", answered_));
+      answered_ = std::max(answered_, keep);
       return;
     }
     if (at == status) {
       ++requests_;
       due_.push_back(PtyClock::now() + delay_);
       SendDue();
+      answered_ = at + 3;
+    } else if (at == attributes) {
+      SendAnswer(*attributes_);
+      answered_ = at + 3;
     } else {
-      Type(*attributes_);
+      // A query (a=q) is answered OK with its id.
+      const std::string keys =
+          out_.substr(at + 3, std::min(out_.find(';', at), kitty_end) - at - 3);
+      std::string id;
+      bool query = false;
+      for (size_t from = 0; from <= keys.size();) {
+        const size_t comma = std::min(keys.find(',', from), keys.size());
+        const std::string key = keys.substr(from, comma - from);
+        if (key == "a=q") query = true;
+        if (key.starts_with("i=")) id = key;
+        from = comma + 1;
+      }
+      if (query) SendAnswer("\x1b_G" + id + ";OK\x1b\\");
+      answered_ = kitty_end + 2;
     }
-    answered_ = at + 3;
+  }
+}
+
+void PtyProgram::SendAnswer(const std::string& bytes) {
+  if (gap_ == PtyClock::duration::zero()) return Type(bytes);
+  for (const char c : bytes) {
+    Type(std::string(1, c));
+    std::this_thread::sleep_for(gap_);
+  }
+}
+
+std::string PtyProgram::LeftForShell() {
+  std::string left;
+  if (held_ < 0) return left;
+  // Line by line no more, so that a line not ended can be read too.
+  termios modes{};
+  tcgetattr(held_, &modes);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  tcsetattr(held_, TCSANOW, &modes);
+  for (;;) {
+    pollfd p{held_, POLLIN, 0};
+    char buffer[4096];
+    if (poll(&p, 1, 0) != 1) return left;
+    const ssize_t n = read(held_, buffer, sizeof buffer);
+    if (n <= 0) return left;
+    left.append(buffer, static_cast<size_t>(n));
   }
 }
 
@@ -157,10 +217,11 @@ bool PtyProgram::Exited() {
   code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   max_rss_kb_ = usage.ru_maxrss;
   if (master_ < 0) return true;
-  // What it wrote last.
+  // What it wrote last (while the terminal is held open, what is there).
   char buffer[65536];
   ssize_t n;
-  while ((n = read(master_, buffer, sizeof buffer)) > 0)
+  pollfd p{master_, POLLIN, 0};
+  while ((held_ < 0 || poll(&p, 1, 0) == 1) && (n = read(master_, buffer, sizeof buffer)) > 0)
     out_.append(buffer, static_cast<size_t>(n));
   return true;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -21,6 +22,13 @@ struct PtySetup {
   unsigned short cols = 100, rows = 40, width = 600, height = 520;
   // Run through `sh -c 'exec "$0" "$@" SUFFIX'` (a redirection) when set.
   std::string shell_suffix;
+  // The environment beyond TERM=xterm-256color and COLORTERM=truecolor:
+  // each name set to its value, or unset where the value is empty.
+  std::vector<std::pair<std::string, std::string>> env;
+  // The terminal stays open on the side the program has (as the shell
+  // holds it), so that what reaches it after the program has ended is
+  // there to be read (LeftForShell).
+  bool hold_terminal = false;
 };
 
 // `program`: one of the build's programs, or a command by its absolute path.
@@ -47,6 +55,10 @@ class PtyProgram {
     attributes_ = std::move(attributes);
     delay_ = delay;
   }
+  // Answer kitty's graphics query (a=q) OK, as kitty does.
+  void AnswerKittyQuery() { kitty_ = true; }
+  // Send each answer byte by byte, `gap` apart, as a slow link may.
+  void SplitAnswers(PtyClock::duration gap) { gap_ = gap; }
   // Status requests read, and answers sent, so far.
   int requests() const { return requests_; }
   int answers() const { return answers_; }
@@ -88,6 +100,9 @@ class PtyProgram {
   std::optional<int> Exit();
   // The terminal's line settings now.
   termios Now() const;
+  // What reached the terminal's input and nobody read: what the shell
+  // would read next (with PtySetup::hold_terminal).
+  std::string LeftForShell();
   // The largest resident size of the program, once it has ended.
   long max_rss_kb() const { return max_rss_kb_; }
 
@@ -96,15 +111,18 @@ class PtyProgram {
   bool ReadOnce(int ms);
   bool Exited();
   void Answer();
+  void SendAnswer(const std::string& bytes);
 
   int master_ = -1;
+  int held_ = -1;  // the program's side, with PtySetup::hold_terminal
   pid_t pid_ = -1;
   std::string out_;
   size_t answered_ = 0;  // requests before this are answered
   termios before_{};
   std::optional<int> code_;
   std::optional<std::string> attributes_;
-  PtyClock::duration delay_{};
+  PtyClock::duration delay_{}, gap_{};
+  bool kitty_ = false;
   std::vector<PtyClock::time_point> due_;  // status answers not sent yet
   int requests_ = 0, answers_ = 0;
   void SendDue();
