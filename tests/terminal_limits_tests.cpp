@@ -44,20 +44,23 @@ void ExpectGivenBack(const PtyProgram& run, const std::string& what) {
 TEST(TerminalLimits, AnyReportedSizeStaysBounded) {
   struct Size {
     const char* what;
-    PtySetup setup;
+    unsigned short cols, rows, width, height;  // as PtySetup
   } sizes[] = {
-      {"10000x10000 cells", {.cols = 10000, .rows = 10000, .width = 0, .height = 0}},
-      {"10000x10000 cells of 6x6 pixels",
-       {.cols = 10000, .rows = 10000, .width = 60000, .height = 60000}},
-      {"65535x65535 cells", {.cols = 65535, .rows = 65535, .width = 0, .height = 0}},
-      {"65535x65535 cells of 1 pixel",
-       {.cols = 65535, .rows = 65535, .width = 65535, .height = 65535}},
-      {"1x1 cell of 65535x65535 pixels", {.cols = 1, .rows = 1, .width = 65535, .height = 65535}},
+      {"10000x10000 cells", 10000, 10000, 0, 0},
+      {"10000x10000 cells of 6x6 pixels", 10000, 10000, 60000, 60000},
+      {"65535x65535 cells", 65535, 65535, 0, 0},
+      {"65535x65535 cells of 1 pixel", 65535, 65535, 65535, 65535},
+      {"1x1 cell of 65535x65535 pixels", 1, 1, 65535, 65535},
   };
   for (const char* graphics : {"symbols", "sixel", "kitty"}) {
     for (const Size& size : sizes) {
       const std::string what = std::string(graphics) + ", " + size.what;
-      PtyProgram run("stretch1", {"--video", "terminal", "--term-graphics", graphics}, size.setup);
+      PtySetup setup;
+      setup.cols = size.cols;
+      setup.rows = size.rows;
+      setup.width = size.width;
+      setup.height = size.height;
+      PtyProgram run("stretch1", {"--video", "terminal", "--term-graphics", graphics}, setup);
       run.AnswerRequests();
       ASSERT_TRUE(run.started());
       ASSERT_TRUE(run.Shows("\x1b[?2026l")) << what << ": the title";
