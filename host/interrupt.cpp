@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "host/output/write_deadline.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
@@ -14,6 +15,7 @@ std::atomic<bool> g_interrupt{false};
 
 extern "C" void OnSignal(int) {
   g_interrupt.store(true);
+  BeginWriteDeadline();
 }
 
 }  // namespace
@@ -26,7 +28,13 @@ void InstallInterruptHandlers() {
   // that no one reads) gives up with EINTR. The host's own waits are
   // bounded and look at the flag, and its writes go on after EINTR.
   action.sa_flags = 0;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  // A signal ignored at start stays ignored: `nohup` ignores SIGHUP, a
+  // shell's background job SIGINT, and that is the user's choice.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -38,9 +46,11 @@ bool InterruptRequested() {
 }
 void RequestInterrupt() {
   g_interrupt.store(true);
+  BeginWriteDeadline();
 }
 void ClearInterrupt() {
   g_interrupt.store(false);
+  ClearWriteDeadline();
 }
 
 void HonourInterrupt() {

@@ -4,7 +4,10 @@
 // (key wait, timer wait, the window's pacing), writes "^C" and ends with
 // exit code 255, so that every output is finished whole and the terminal is
 // left as it was. SIGPIPE is ignored: a write to a closed pipe fails, and
-// the output that made it reports the failure (exit code 74).
+// the output that made it reports the failure (exit code 74). A signal
+// that was ignored when the program started (nohup) stays ignored. From
+// the first interrupt on, an output that takes nothing is given up after a
+// short deadline (host/output/write_deadline.h), and the run still ends 255.
 #pragma once
 
 namespace host {

@@ -16,6 +16,8 @@
 #include "host/options.h"
 #include "host/output/escape.h"
 #include "host/output/output_file.h"
+#include "host/output/standard_streams.h"
+#include "host/output/write_deadline.h"
 #include "host/picture/picture_argument.h"
 #include "host/program_help.h"
 #include "host/session.h"
@@ -25,6 +27,7 @@
 #include "host/record/outputs.h"
 #ifdef SCALER_HAVE_RECORDERS
 #include "host/record/capture.h"
+#include "host/record/output_checks.h"
 #endif
 
 namespace host {
@@ -111,17 +114,6 @@ std::unique_ptr<Backend> ChooseBackend(const char* name, const HostOptions& opti
   return nullptr;
 }
 
-#ifdef SCALER_HAVE_RECORDERS
-// True when `path` is the pipe, terminal or device that standard output is
-// (a regular file there is replaced by the recording, not written into).
-bool IsStandardOutput(const std::filesystem::path& path) {
-  struct stat out, named;
-  return ::fstat(STDOUT_FILENO, &out) == 0 && !S_ISREG(out.st_mode) &&
-         ::stat(path.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
-         out.st_ino == named.st_ino;
-}
-#endif
-
 }  // namespace
 
 int RunHosted(int argc, const char* const* argv, const char* name, const platform::Program& program,
@@ -133,6 +125,8 @@ int RunHosted(int argc, const char* const* argv, const char* name, const platfor
 int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
               const platform::Program& program, const std::filesystem::path& shipped_drive_c) {
   const char* name = info.name;
+  // First of all, before any file is opened (the help's output included).
+  PrepareStandardStreams();
   // No default: drive C: unnamed is the user's over the shipped one.
   auto parsed = ParseHostOptions(argc, argv, {});
   if (auto* error = std::get_if<UsageError>(&parsed)) return Usage(name, error->message);
@@ -140,6 +134,10 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   if (options.help) return WriteStandardOutput(name, ProgramHelp(info));
   if (options.version) return WriteStandardOutput(name, ProgramVersion(name));
   if (options.picture && !info.picture) return Usage(name, "this program takes no PICTURE");
+#ifdef SCALER_HAVE_RECORDERS
+  if (const std::string clash = OutputsClash(options.record, options.capture_dir); !clash.empty())
+    return Usage(name, clash);
+#endif
   if (options.which_video) {
     const BackendRow* row = FirstChoice(options);
     std::printf("%s\n", row ? row->name : "none");
@@ -182,6 +180,10 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
     if (options.capture_dir) capture = std::make_unique<CaptureSink>(*options.capture_dir);
     if (options.record) {
       const bool to_stdout = IsStandardOutput(*options.record);
+      // The console's lines, and any message, would go into the stream.
+      if (to_stdout && StandardErrorSharesOutput())
+        throw HostError("--record into standard output needs a standard error of its own: "
+                        "console lines would go into the recording (leave out 2>&1)");
       int stale = 0;
       RecordRequest request;
       request.path = *options.record;
@@ -254,7 +256,9 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   } catch (const HostError& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", name, e.what());
-    return 74;
+    // An output given up on while the run was ending on an interrupt: the
+    // run still ends as an interrupted one.
+    return WriteDeadlineBegun() ? 255 : 74;
   }
 }
 

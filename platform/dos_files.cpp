@@ -138,6 +138,9 @@ uint16_t ResolveUnder(const fs::path& root, const std::vector<std::string_view>&
     if (!last && !folder) return stop(kPathNotFound, i);
     trail.push_back(entry);
     if (last && folder) return stop(kAccessDenied, i + 1);
+    // Only a regular file is a file here: a FIFO or a device in an earlier
+    // folder hides nothing of a later one.
+    if (last && !fs::is_regular_file(entry, ec)) return stop(kFileNotFound, i + 1);
   }
   host = trail.back();
   if (reached) reached->push_back(host);

@@ -3,7 +3,8 @@
 // letters matched without regard to case and never above the drive's root.
 // A drive may have several folders, searched file by file in order: a file
 // in an earlier one hides the file of the same path in a later one (the
-// user's drive over the shipped one). Nothing is ever written or created.
+// user's drive over the shipped one); only a regular file hides one, a FIFO or
+// a device does not. Nothing is ever written or created.
 //
 // One DOS path can be given other contents than the drive's (a picture named
 // on the command line): a host file of its own, or bytes held in memory.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/data_dir.h"
+#include "host/output/standard_streams.h"
 #include "tools/convert/convert.h"
 #include "tools/convert/image_loader.h"
 #include "tools/file_io.h"
@@ -308,5 +309,8 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: closed standard streams on /dev/null, and a
+  // file size limit a write error instead of a silent end.
+  host::PrepareStandardStreams();
   return Flushed(Main(argc, argv));
 }

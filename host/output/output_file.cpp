@@ -1,6 +1,7 @@
 #include "host/output/output_file.h"
 
 #include "host/output/escape.h"
+#include "host/output/write_deadline.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,6 +52,26 @@ mode_t CreationMode() {
 
 fs::path FolderOf(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// A regular file that exists is replaced only where its user could have
+// written it in place: a file they may not write, or another user's file
+// in a sticky folder (/tmp), is theirs to keep, not ours to rename over.
+void CheckReplaceable(const fs::path& target, const struct stat& st, const fs::path& shown) {
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (errno == EACCES || errno == EROFS || errno == EPERM)
+      throw OutputError(shown, errno,
+                        "cannot write " + QuotePath(shown) + ": " + std::strerror(errno) +
+                            " (the file is not writable; it is left as it is)");
+    throw OutputError(shown, errno);
+  }
+  struct stat folder;
+  if (::stat(FolderOf(target).c_str(), &folder) != 0) throw OutputError(shown, errno);
+  const uid_t me = ::geteuid();
+  if ((folder.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && folder.st_uid != me)
+    throw OutputError(shown, EPERM,
+                      "cannot write " + QuotePath(shown) +
+                          ": it belongs to another user in a sticky folder; it is left as it is");
 }
 
 bool IsRandomChar(char ch) {
@@ -124,7 +145,10 @@ OutputFile::OutputFile(fs::path destination, Sync sync)
   if (S_ISDIR(st.st_mode)) throw OutputError(destination_, EISDIR, FolderMessage(destination_));
   if (!S_ISREG(st.st_mode) && OpenDirect(target)) return;
   // A file replaced keeps its permissions (a private file stays private).
-  if (S_ISREG(st.st_mode)) mode_ = st.st_mode & 0777;
+  if (S_ISREG(st.st_mode)) {
+    CheckReplaceable(target, st, destination_);
+    mode_ = st.st_mode & 0777;
+  }
   OpenTemporary(target);
 }
 
@@ -138,6 +162,12 @@ bool OutputFile::OpenDirect(const fs::path& target) {
   if (::fstat(fd.get(), &st) != 0) throw OutputError(destination_, errno);
   // Replaced by a regular file since it was looked at: take the usual way.
   if (S_ISREG(st.st_mode)) return false;
+  // Writes wait for a slow reader in slices, so that an ending can give up
+  // on one that takes nothing (write_deadline.h). The flag is this open's
+  // own: a FIFO or /dev/stdout opened here is a description of its own.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) != 0)
+    throw OutputError(destination_, errno);
   target_ = target;
   fd_ = std::move(fd);
   return true;
@@ -202,6 +232,12 @@ void WriteAll(int fd, const void* data, std::size_t size, const fs::path& shown)
   while (size > 0) {
     const ssize_t n = ::write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (WaitWritable(fd)) continue;
+      throw OutputError(shown, ETIMEDOUT,
+                        "gave up writing " + QuotePath(shown) + ": it took nothing for " +
+                            std::to_string(kWriteGrace.count() / 1000) + " s after the run was interrupted");
+    }
     if (n < 0) throw OutputError(shown, errno);
     bytes += n;
     size -= static_cast<std::size_t>(n);

@@ -7,12 +7,15 @@
 //   private temporary in the same folder (made by mkstemp, so O_EXCL: a
 //   symlink planted under that name is never followed), and Commit() renames
 //   it over the destination. Without Commit() the temporary is removed, so
-//   the destination is either whole or as it was.
+//   the destination is either whole or as it was. A file that exists is
+//   replaced only where the user could write it in place: one they may not
+//   write, or another user's in a sticky folder, is refused at the open.
 // - A destination that exists and is not a regular file (a character device,
 //   a FIFO, a socket, /dev/stdout on a pipe or a terminal) is written into
 //   directly: opened O_WRONLY | O_NOCTTY, never truncated, never replaced. A
 //   FIFO without a reader blocks the open until one comes, as a shell's
-//   redirection does.
+//   redirection does. Writes wait for a slow reader, and give up once an
+//   ending's deadline has passed (write_deadline.h).
 // - A folder is refused: "'PATH' is a folder".
 // - A symlink at the destination is the user's own (the destination is a
 //   path the user named): what it leads to is written, by the rules above.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/output/input_file.h"
 #include "host/output/output_file.h"
 
 #ifdef SCALER_HAVE_MODULES
@@ -36,12 +37,10 @@ bool PreparePicture(const std::filesystem::path& path, PictureArgument& picture,
     error = "cannot read " + shown + ": " + why;
     return false;
   };
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return fail(std::strerror(errno));
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return fail(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return fail(std::strerror(EISDIR));
-  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  std::string refused;
+  UniqueFd fd = OpenInputFile(path, st, refused);
+  if (!fd) return fail(refused);
   char head[8] = {};
   const ssize_t got = ::pread(fd.get(), head, sizeof head, 0);
   if (got < 0) return fail(std::strerror(errno));

@@ -1,8 +1,11 @@
 #include "host/text/psf_font.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
+
+#include "host/output/input_file.h"
 
 namespace host {
 namespace {
@@ -149,9 +152,15 @@ std::optional<PsfFont> ParsePsf(std::span<const uint8_t> data, std::string* erro
 }
 
 std::optional<PsfFont> ReadPsf(const std::filesystem::path& path, std::string* error) {
+  // A FIFO or a device named as the font is refused, never waited on.
+  struct stat st;
+  std::string why;
+  UniqueFd fd = OpenInputFile(path, st, why);
+  if (!fd) return Refuse(error, ("cannot open it: " + why).c_str());
   // gzread passes a file that is not gzip-compressed through as it is.
-  gzFile file = gzopen(path.c_str(), "rb");
+  gzFile file = gzdopen(fd.get(), "rb");
   if (!file) return Refuse(error, "cannot open it");
+  fd.Release();  // gzclose closes it
   std::vector<uint8_t> data;
   uint8_t chunk[16384];
   int got = 0;

@@ -1,0 +1,21 @@
+// Opening a file the user named, to read it: never waiting on it, and only
+// a regular file. The open is O_NONBLOCK, so that a FIFO without a writer or
+// a device that would wait opens at once; fstat then refuses anything but
+// a regular file, and the descriptor is made blocking again for the reads.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/output/output_file.h"
+
+namespace host {
+
+// The open file, or an empty UniqueFd and `why`: the system's reason
+// ("No such file or directory"), "Is a directory" or "not a regular file".
+// `st` is the file's status when it opened.
+UniqueFd OpenInputFile(const std::filesystem::path& path, struct stat& st, std::string& why);
+
+}  // namespace host
