@@ -10,7 +10,8 @@
 # host/module_identity.h, is a hash of every header of host/, platform/ and
 # MCGA/ (what a module may take from the program) and of the compiler and
 # its flags, made again by the build whenever one
-# of them changes.
+# of them changes. Once linked, the module gets the digest of its contents
+# (scaler_module_digest, host/module_file.h).
 
 set(SCALER_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 file(GLOB_RECURSE scaler_module_headers CONFIGURE_DEPENDS
@@ -124,6 +125,11 @@ function(scaler_module name entry lib)
   target_link_options(${module} PRIVATE -nodefaultlibs
     -Wl,--version-script=${SCALER_GENERATED_DIR}/${module}.map)
   target_link_libraries(${module} PRIVATE m c gcc_s gcc)
+  # The digest of what the loader maps, written into the module once it is
+  # linked: a module damaged since is refused before it is loaded.
+  add_custom_command(TARGET ${module} POST_BUILD
+    COMMAND scaler_module_digest $<TARGET_FILE:${module}> VERBATIM)
+  add_dependencies(${module} scaler_module_digest)
   install(TARGETS ${module} LIBRARY DESTINATION lib/scaler-demos)
   add_dependencies(scaler_modules ${module})
   set_property(GLOBAL APPEND PROPERTY SCALER_MODULES ${module})

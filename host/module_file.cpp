@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -44,9 +47,33 @@ bool ReadTable(int fd, std::vector<T>& into, uint64_t offset, size_t count) {
   return ReadAt(fd, into.data(), count * sizeof(T), offset);
 }
 
-std::string Check(const std::filesystem::path& path, std::string_view identity) {
+// CRC-32 of the file bytes of every loaded segment, in the order of the
+// program headers, the digest's own bytes at `digest_at` counted as zeros.
+bool Digest(int fd, const std::vector<ElfW(Phdr)>& segments, uint64_t digest_at, uint32_t& digest) {
+  uLong crc = crc32_z(0, nullptr, 0);
+  std::vector<uint8_t> chunk(64 * 1024);
+  for (const ElfW(Phdr) & segment : segments) {
+    if (segment.p_type != PT_LOAD) continue;
+    for (uint64_t done = 0; done < segment.p_filesz;) {
+      const uint64_t at = segment.p_offset + done;
+      const size_t size = static_cast<size_t>(std::min<uint64_t>(chunk.size(), segment.p_filesz - done));
+      if (!ReadAt(fd, chunk.data(), size, at)) return false;
+      for (uint64_t i = 0; i < kModuleDigestBytes; ++i)
+        if (digest_at + i >= at && digest_at + i < at + size) chunk[digest_at + i - at] = 0;
+      crc = crc32_z(crc, chunk.data(), size);
+      done += size;
+    }
+  }
+  digest = static_cast<uint32_t>(crc);
+  return true;
+}
+
+enum class Mode { kCheck, kWrite };
+
+std::string Check(const std::filesystem::path& path, std::string_view identity, Mode mode) {
   // Not blocking: a FIFO opens at once, and is refused below.
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const UniqueFd fd(::open(path.c_str(), (mode == Mode::kWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK |
+                                             O_CLOEXEC | O_NOCTTY));
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return std::string(": ") + std::strerror(errno);
   if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file";
@@ -92,26 +119,63 @@ std::string Check(const std::filesystem::path& path, std::string_view identity) 
   std::vector<char> name_table;
   if (!ReadTable(fd.get(), name_table, names.sh_offset, names.sh_size)) return kCut;
   name_table.push_back('\0');
+  const ElfW(Shdr)* identity_section = nullptr;
+  const ElfW(Shdr)* digest_section = nullptr;
   for (const ElfW(Shdr) & section : sections) {
-    if (section.sh_name >= name_table.size() - 1 ||
-        std::strcmp(&name_table[section.sh_name], kModuleIdentitySection) != 0)
-      continue;
+    if (section.sh_name >= name_table.size() - 1) continue;
+    const char* section_name = &name_table[section.sh_name];
+    if (std::strcmp(section_name, kModuleIdentitySection) == 0) identity_section = &section;
+    if (std::strcmp(section_name, kModuleDigestSection) == 0) digest_section = &section;
+  }
+  if (!identity_section) return kNoIdentity;
+  if (mode == Mode::kCheck) {
     std::vector<char> found;
-    if (section.sh_size > 256 || !ReadTable(fd.get(), found, section.sh_offset, section.sh_size))
+    if (identity_section->sh_size > 256 ||
+        !ReadTable(fd.get(), found, identity_section->sh_offset, identity_section->sh_size))
       return kNoIdentity;
     if (std::string_view(found.data(), found.size()) != std::string(identity) + '\0')
       return "belongs to another build of the programs";
+  }
+
+  // The digest: what the loader maps, as the module was linked.
+  if (!digest_section || digest_section->sh_type != SHT_PROGBITS ||
+      digest_section->sh_size != kModuleDigestBytes)
+    return "carries no digest of its contents";
+  uint32_t digest = 0;
+  if (!Digest(fd.get(), segments, digest_section->sh_offset, digest)) return kCut;
+  uint8_t bytes[kModuleDigestBytes];
+  for (size_t i = 0; i < kModuleDigestBytes; ++i)
+    bytes[i] = static_cast<uint8_t>(digest >> (8 * i));
+  if (mode == Mode::kWrite) {
+    if (::pwrite(fd.get(), bytes, sizeof bytes, static_cast<off_t>(digest_section->sh_offset)) !=
+        static_cast<ssize_t>(sizeof bytes))
+      return std::string(": ") + std::strerror(errno);
     return {};
   }
-  return kNoIdentity;
+  uint8_t stored[kModuleDigestBytes];
+  if (!ReadAt(fd.get(), stored, sizeof stored, digest_section->sh_offset)) return kCut;
+  if (std::memcmp(stored, bytes, sizeof bytes) != 0)
+    return "is damaged: its contents do not match their digest";
+  return {};
+}
+
+}  // namespace
+
+namespace {
+
+std::string Named(const std::filesystem::path& path, const std::string& wrong) {
+  if (wrong.empty()) return {};
+  return path.string() + (wrong[0] == ':' ? "" : " ") + wrong;
 }
 
 }  // namespace
 
 std::string CheckModuleFile(const std::filesystem::path& path, std::string_view identity) {
-  const std::string wrong = Check(path, identity);
-  if (wrong.empty()) return {};
-  return path.string() + (wrong[0] == ':' ? "" : " ") + wrong;
+  return Named(path, Check(path, identity, Mode::kCheck));
+}
+
+std::string WriteModuleDigest(const std::filesystem::path& path) {
+  return Named(path, Check(path, {}, Mode::kWrite));
 }
 
 }  // namespace host

@@ -39,10 +39,13 @@ struct ModuleHeader {
 // Defines the entry of the module NAME, whose value of type TYPE is the
 // initialiser that follows (braces and commas allowed), and the module's
 // identity in a section of its own, which the loader reads from the file
-// before loading it (module_file.h).
+// before loading it (module_file.h), and the place of the digest of its
+// contents, written once the module is linked.
 #define SCALER_MODULE(NAME, TYPE, ...)                                                           \
   [[gnu::used, gnu::section(".scaler_identity")]] static const char scaler_##NAME##_identity[] = \
       SCALER_MODULE_IDENTITY;                                                                    \
+  [[gnu::used, gnu::section(".scaler_digest")]] static const unsigned char                       \
+      scaler_##NAME##_digest[4] = {1, 2, 3, 4};                                                  \
   extern "C" __attribute__((visibility("default")))                                              \
   const ::host::ModuleHeader* scaler_##NAME##_module() {                                         \
     static constexpr TYPE kValue = __VA_ARGS__;                                                  \

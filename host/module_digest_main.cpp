@@ -1,0 +1,17 @@
+// scaler_module_digest MODULE: writes the digest of a module's contents into
+// it, once it is linked (cmake/scaler_module.cmake; host/module_file.h).
+#include <cstdio>
+#include <string>
+
+#include "host/module_file.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: scaler_module_digest MODULE\n", stderr);
+    return 64;
+  }
+  const std::string wrong = host::WriteModuleDigest(argv[1]);
+  if (wrong.empty()) return 0;
+  std::fprintf(stderr, "scaler_module_digest: %s\n", wrong.c_str());
+  return 1;
+}
