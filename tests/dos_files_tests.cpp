@@ -174,6 +174,12 @@ TEST(DosFilesLayers, TheFirstFolderThatHoldsAFileWins) {
   fs::create_directories(shipped / "qwork");
   fs::create_directories(user / "windows/folder.pcx");
   write(shipped / "windows/folder.pcx", "shipped: a folder is not a file");
+  // Only a regular file hides one: a FIFO or a device in the user's drive
+  // does not.
+  write(shipped / "zips/fifo.pcx", "shipped: a FIFO is not a file");
+  ASSERT_EQ(::mkfifo((user / "zips/fifo.pcx").c_str(), 0600), 0);
+  write(shipped / "zips/device.pcx", "shipped: a device is not a file");
+  fs::create_symlink("/dev/zero", user / "zips/device.pcx");
   write(elsewhere / "picture.pcx", "from the command line");
   platform::MachineConfig config;
   config.drives['C'] = std::vector<fs::path>{user.path(), shipped.path()};
@@ -192,6 +198,8 @@ TEST(DosFilesLayers, TheFirstFolderThatHoldsAFileWins) {
       {"C:\\windows\\s_dragon.pcx", "shipped dragon"},
       {"C:\\mine\\only.txt", "user's only"},
       {"C:\\windows\\folder.pcx", "shipped: a folder is not a file"},
+      {"C:\\zips\\fifo.pcx", "shipped: a FIFO is not a file"},
+      {"C:\\zips\\device.pcx", "shipped: a device is not a file"},
       {"C:\\qwork\\none.pcx", "error 2"},  // the folder is there, in one of them
       {"C:\\zips", "error 5"},
       {"C:\\nowhere\\x.pcx", "error 3"},

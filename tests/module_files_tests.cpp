@@ -78,6 +78,16 @@ TEST(ModuleFiles, OneLineAndTheNextBackend) {
       {"cut short in its header", [&](const Tree& t) { Copy(real, t.module(), 40); },
        " is cut short"},
       {"empty", [&](const Tree& t) { Copy(real, t.module(), 0); }, " is empty"},
+      // A page zeroed: the headers and the identity are whole, its code is
+      // not, and the loader would fault in its initialisers.
+      {"a page zeroed",
+       [&](const Tree& t) {
+         Copy(real, t.module(), UINTMAX_MAX);
+         std::fstream file(t.module(), std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(3 * 4096);
+         file.write(std::string(4096, '\0').data(), 4096);
+       },
+       " is damaged: its contents do not match their digest"},
       {"a FIFO", [](const Tree& t) { ASSERT_EQ(::mkfifo(t.module().c_str(), 0600), 0); },
        " is not a regular file"},
       {"a folder", [](const Tree& t) { fs::create_directory(t.module()); }, " is a folder"},

@@ -4,7 +4,9 @@
 // screens (in a window on a virtual X display, skipped where Xvfb or xdotool
 // is missing), and a headless run that never waits but computes frames
 // towards a far scripted time. A closed standard output no longer kills a
-// run.
+// run. A recording whose reader has stopped reading is given up after a
+// short deadline, so the run still ends; a signal ignored at the start
+// (nohup, a background job) stays ignored.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -226,6 +228,123 @@ TEST(ClosedOutput, DoesNotKillTheRun) {
   const std::optional<int> code = WaitExit(pid, seconds(20));
   if (!code) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
   EXPECT_EQ(code, 0);
+}
+
+// Starts `argv` with `out_fd` as its standard output, standard error into
+// `err`, and the signals `ignored` ignored, as nohup or a shell's background
+// job leaves them to the program.
+pid_t StartWith(const std::vector<std::string>& argv, int out_fd, const fs::path& err,
+                const std::vector<int>& ignored = {}) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  for (int signal : ignored) ::signal(signal, SIG_IGN);
+  const int in = open("/dev/null", O_RDONLY);
+  const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || e < 0) _exit(126);
+  dup2(in, 0);
+  dup2(out_fd, 1);
+  dup2(e, 2);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
+std::vector<std::string> FarRun(const std::string& record) {
+  return {(fs::path(SCALER_BIN_DIR) / "stretch2").string(), "--video", "headless", "--keys",
+          "enter +100000000ms space", "--record", record};
+}
+
+struct Stuck {
+  const char* what;
+  const char* format;  // the --record prefix
+  bool fifo;           // else standard output on a pipe
+  int signal;
+};
+
+void PrintTo(const Stuck& c, std::ostream* os) {
+  *os << c.what;
+}
+
+std::vector<Stuck> StuckCases() {
+  std::vector<Stuck> cases = {{"GifIntoAFifo", "gif:", true, SIGINT}};
+#ifdef SCALER_HAVE_VIDEO
+  cases.push_back({"MkvIntoAFifo", "mkv:", true, SIGTERM});
+  cases.push_back({"Mp4IntoAFifo", "mp4:", true, SIGHUP});
+  cases.push_back({"MkvIntoAPipeOnStandardOutput", "mkv:", false, SIGINT});
+#endif
+  return cases;
+}
+
+class StuckOutput : public ::testing::TestWithParam<Stuck> {};
+
+// The reader holds the FIFO (or pipe) open and reads nothing: the program
+// waits to write. A signal then ends the run within the write's deadline,
+// 255, with one line saying the recording was given up, and nothing left.
+TEST_P(StuckOutput, IsGivenUpAfterASignalAndTheRunEnds255) {
+  const Stuck& c = GetParam();
+  TempDir out, io;
+  int reader = -1, writer = -1;
+  std::string destination = "/dev/stdout";
+  if (c.fifo) {
+    const fs::path fifo = out.path() / "run";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    destination = fifo.string();
+  } else {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    reader = fds[0];
+    writer = fds[1];
+  }
+  ASSERT_GE(reader, 0);
+  const pid_t pid = StartWith(FarRun(c.format + destination), writer, io.path() / "err");
+  close(writer);
+  // Long enough for the pipe to fill and the program to wait in its write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  ASSERT_FALSE(WaitExit(pid, std::chrono::milliseconds(0))) << ReadFile(io.path() / "err");
+
+  kill(pid, c.signal);
+  const Clock::time_point sent = Clock::now();
+  const std::optional<int> code = WaitExit(pid, seconds(15));
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+  if (!code) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+  close(reader);
+  ASSERT_TRUE(code) << "still running 15 s after the signal";
+  RecordProperty("ms_to_end", static_cast<int>(ms));
+  const std::string err = ReadFile(io.path() / "err");
+  EXPECT_EQ(*code, 255) << err;
+  EXPECT_NE(err.find("gave up writing"), std::string::npos) << err;
+  EXPECT_EQ(out.List(), c.fifo ? std::vector<std::string>{"run"} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StuckOutput, ::testing::ValuesIn(StuckCases()),
+                         [](const auto& param_info) { return std::string(param_info.param.what); });
+
+// nohup ignores SIGHUP, a shell's background job SIGINT: the program leaves
+// them ignored, and the run goes on; SIGTERM still ends it.
+TEST(IgnoredSignal, StaysIgnored) {
+  for (int signal : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(SignalName(signal));
+    TempDir out, io;
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid =
+        StartWith(FarRun((out.path() / "run.gif").string()), null, io.path() / "err", {signal});
+    close(null);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, signal);
+    const bool ended = WaitExit(pid, std::chrono::milliseconds(700)).has_value();
+    EXPECT_FALSE(ended) << "an ignored " << SignalName(signal) << " ended the run";
+    if (ended) continue;
+    kill(pid, SIGTERM);
+    const std::optional<int> code = WaitExit(pid, seconds(10));
+    if (!code) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+    EXPECT_EQ(code, 255) << ReadFile(io.path() / "err");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The console font (PSF files, CP437 lookup, the built-in font) and the
 // text screen drawn with it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -169,6 +170,17 @@ TEST(ConsoleFont, RefusesDamagedFiles) {
     std::string error;
     EXPECT_FALSE(ParsePsf(c.bytes, &error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
+  }
+  // A font named by a path that is not a regular file is refused at once,
+  // never waited on (a FIFO without a writer would block the open).
+  testing_support::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const fs::path& path : {dir / "fifo", dir.path(), fs::path("/dev/zero")}) {
+    std::string error;
+    EXPECT_FALSE(ReadPsf(path, &error)) << path;
+    EXPECT_NE(error.find(path == dir.path() ? "Is a directory" : "not a regular file"),
+              std::string::npos)
+        << path << ": " << error;
   }
   // A Unicode table that stops short is read as far as it goes.
   const std::vector<uint8_t> cut = truncated(Psf2(), Psf2().size() - 200);

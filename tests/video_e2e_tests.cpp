@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -327,6 +328,47 @@ TEST_P(VideoFormats, StreamIntoAPipeWhole) {
   EXPECT_EQ(Ffprobe({video.string()}).err, "");
   EXPECT_EQ(FrameTimes(video).size(), testing_support::ReadFrames(dir / "cap").size());
   EXPECT_EQ(Decode(video, dir / "raw"), "");
+}
+
+// Read at a reader's default rate (ffmpeg without passthrough rounds frames
+// to the stream's rate), every format decodes without a message, from a
+// file and from a pipe; in the file the decoding times rise and every
+// packet has its duration. stretch2's frames stand one refresh each.
+TEST_P(VideoFormats, DecodesAtTheDefaultRateWithoutAMessage) {
+  SKIP_WITHOUT_VIDEO();
+  TempDir dir;
+  const std::string extension = GetParam().extension;
+  const fs::path file = dir / ("run" + extension);
+  const fs::path piped = dir / ("piped" + extension);
+  std::string command = Bin("stretch2").string() + " --video headless --keys 'enter +150 space'";
+  const RunResult run =
+      RunCommand({"/bin/sh", "-c",
+                  command + " --record '" + file.string() + "' && " + command + " --record " +
+                      extension.substr(1) + ":/dev/stdout 2>/dev/null | cat > '" +
+                      piped.string() + "'"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  for (const fs::path& video : {file, piped}) {
+    SCOPED_TRACE(video.filename().string());
+    EXPECT_EQ(RunCommand({FindProgram("ffmpeg").string(), "-v", "error", "-i", video.string(),
+                          "-f", "null", "-"})
+                  .err,
+              "");
+  }
+  const RunResult packets = Ffprobe({"-select_streams", "v", "-show_entries",
+                                     "packet=dts,duration", "-of", "csv=p=0", file.string()});
+  std::istringstream lines(packets.out);
+  long long last = LLONG_MIN;
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    SCOPED_TRACE("packet " + std::to_string(count) + ": " + line);
+    const size_t comma = line.find(',');
+    ASSERT_NE(comma, std::string::npos);
+    const long long dts = std::stoll(line.substr(0, comma));
+    EXPECT_GT(dts, last);
+    last = dts;
+    EXPECT_GT(std::stoll(line.substr(comma + 1)), 0);
+  }
+  EXPECT_GT(count, 100);
 }
 
 // SIGTERM while recording: "^C", 255, and a file that reads whole.
