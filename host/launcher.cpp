@@ -182,8 +182,9 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
       const bool to_stdout = IsStandardOutput(*options.record);
       // The console's lines, and any message, would go into the stream.
       if (to_stdout && StandardErrorSharesOutput())
-        throw HostError("--record into standard output needs a standard error of its own: "
-                        "console lines would go into the recording (leave out 2>&1)");
+        throw HostError(
+            "--record into standard output needs a standard error of its own: "
+            "console lines would go into the recording (leave out 2>&1)");
       int stale = 0;
       RecordRequest request;
       request.path = *options.record;

@@ -56,7 +56,8 @@ bool Digest(int fd, const std::vector<ElfW(Phdr)>& segments, uint64_t digest_at,
     if (segment.p_type != PT_LOAD) continue;
     for (uint64_t done = 0; done < segment.p_filesz;) {
       const uint64_t at = segment.p_offset + done;
-      const size_t size = static_cast<size_t>(std::min<uint64_t>(chunk.size(), segment.p_filesz - done));
+      const size_t size =
+          static_cast<size_t>(std::min<uint64_t>(chunk.size(), segment.p_filesz - done));
       if (!ReadAt(fd, chunk.data(), size, at)) return false;
       for (uint64_t i = 0; i < kModuleDigestBytes; ++i)
         if (digest_at + i >= at && digest_at + i < at + size) chunk[digest_at + i - at] = 0;

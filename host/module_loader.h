@@ -44,8 +44,9 @@ struct ModuleHeader {
 #define SCALER_MODULE(NAME, TYPE, ...)                                                           \
   [[gnu::used, gnu::section(".scaler_identity")]] static const char scaler_##NAME##_identity[] = \
       SCALER_MODULE_IDENTITY;                                                                    \
-  [[gnu::used, gnu::section(".scaler_digest")]] static const unsigned char                       \
-      scaler_##NAME##_digest[4] = {1, 2, 3, 4};                                                  \
+  [[gnu::used,                                                                                   \
+    gnu::section(".scaler_digest")]] static const unsigned char scaler_##NAME##_digest[4] = {    \
+      1, 2, 3, 4};                                                                               \
   extern "C" __attribute__((visibility("default")))                                              \
   const ::host::ModuleHeader* scaler_##NAME##_module() {                                         \
     static constexpr TYPE kValue = __VA_ARGS__;                                                  \

@@ -143,8 +143,8 @@ TEST(FileSizeLimit, IsAWriteErrorInOneLineWithNoTemporaryLeft) {
       {"a recording", Stretch2("--record " + out + "/run.gif"), 74},
       {"a capture", Stretch2("--capture " + out + "/cap"), 74},
       {"the help into a file", Program("stretch1") + " --help > " + out + "/help.txt", 74},
-      {"a converted picture",
-       Quoted(PCXTOOL) + " convert " + out + "/in.png " + out + "/out.pcx", 1},
+      {"a converted picture", Quoted(PCXTOOL) + " convert " + out + "/in.png " + out + "/out.pcx",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -253,8 +253,13 @@ pid_t StartWith(const std::vector<std::string>& argv, int out_fd, const fs::path
 }
 
 std::vector<std::string> FarRun(const std::string& record) {
-  return {(fs::path(SCALER_BIN_DIR) / "stretch2").string(), "--video", "headless", "--keys",
-          "enter +100000000ms space", "--record", record};
+  return {(fs::path(SCALER_BIN_DIR) / "stretch2").string(),
+          "--video",
+          "headless",
+          "--keys",
+          "enter +100000000ms space",
+          "--record",
+          record};
 }
 
 struct Stuck {

@@ -341,21 +341,20 @@ TEST_P(VideoFormats, DecodesAtTheDefaultRateWithoutAMessage) {
   const fs::path file = dir / ("run" + extension);
   const fs::path piped = dir / ("piped" + extension);
   std::string command = Bin("stretch2").string() + " --video headless --keys 'enter +150 space'";
-  const RunResult run =
-      RunCommand({"/bin/sh", "-c",
-                  command + " --record '" + file.string() + "' && " + command + " --record " +
-                      extension.substr(1) + ":/dev/stdout 2>/dev/null | cat > '" +
-                      piped.string() + "'"});
+  const RunResult run = RunCommand(
+      {"/bin/sh", "-c",
+       command + " --record '" + file.string() + "' && " + command + " --record " +
+           extension.substr(1) + ":/dev/stdout 2>/dev/null | cat > '" + piped.string() + "'"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   for (const fs::path& video : {file, piped}) {
     SCOPED_TRACE(video.filename().string());
-    EXPECT_EQ(RunCommand({FindProgram("ffmpeg").string(), "-v", "error", "-i", video.string(),
-                          "-f", "null", "-"})
+    EXPECT_EQ(RunCommand({FindProgram("ffmpeg").string(), "-v", "error", "-i", video.string(), "-f",
+                          "null", "-"})
                   .err,
               "");
   }
-  const RunResult packets = Ffprobe({"-select_streams", "v", "-show_entries",
-                                     "packet=dts,duration", "-of", "csv=p=0", file.string()});
+  const RunResult packets = Ffprobe({"-select_streams", "v", "-show_entries", "packet=dts,duration",
+                                     "-of", "csv=p=0", file.string()});
   std::istringstream lines(packets.out);
   long long last = LLONG_MIN;
   int count = 0;

@@ -236,7 +236,8 @@ void WriteAll(int fd, const void* data, std::size_t size, const fs::path& shown)
       if (WaitWritable(fd)) continue;
       throw OutputError(shown, ETIMEDOUT,
                         "gave up writing " + QuotePath(shown) + ": it took nothing for " +
-                            std::to_string(kWriteGrace.count() / 1000) + " s after the run was interrupted");
+                            std::to_string(kWriteGrace.count() / 1000) +
+                            " s after the run was interrupted");
     }
     if (n < 0) throw OutputError(shown, errno);
     bytes += n;

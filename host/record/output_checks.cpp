@@ -39,8 +39,7 @@ std::string OutputsClash(const std::optional<fs::path>& record,
     return "--record and --capture name one path, " + QuotePath(*record);
   const fs::path file = Resolved(*record);
   if (IsCaptureFileName(file.filename().string()) && SameFile(file.parent_path(), *capture))
-    return "--record " + QuotePath(*record) + " is a file of the capture in " +
-           QuotePath(*capture);
+    return "--record " + QuotePath(*record) + " is a file of the capture in " + QuotePath(*capture);
   return {};
 }
 
