@@ -52,7 +52,7 @@ public=(
   "host/output: *"
   "host/picture: picture_argument.h picture_module.h"
   "host/png: *"
-  "host/record: capture.h outputs.h"
+  "host/record: capture.h output_checks.h outputs.h"
   "host/terminal: terminal_backend.h terminal_settings.h"
   "host/text: *"
   "host/view: *"
