@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The window's cost: processor seconds per second of wall time of a program
 # in a window on a virtual X display (Xvfb, 1280x1024), measured from
-# /proc over SECONDS after Enter was typed and WAIT (default 1.5) seconds
-# passed.
+# /proc over SECONDS after KEY (default Return; empty: none, the program
+# stays at its title) was typed and WAIT (default 1.5) seconds passed.
 #   bench/window_cpu.sh BUILD_DIR PROGRAM SECONDS [program arguments...]
 #   bench/window_cpu.sh build stretch2 5 --scale 3
 #   WAIT=3 bench/window_cpu.sh build stretch3 5        # the converged fade
+#   KEY= bench/window_cpu.sh build stretch2 5 --scale 3 # at the title
 set -euo pipefail
-[ $# -ge 3 ] || { sed -n '2,8p' "$0" >&2; exit 64; }
+[ $# -ge 3 ] || { sed -n '2,9p' "$0" >&2; exit 64; }
 build=$1 program=$2 seconds=$3
 shift 3
 for tool in Xvfb xdotool; do
@@ -30,7 +31,8 @@ export DISPLAY=:$number
 "$build/demos/$program" "$@" >/dev/null 2>"$scratch/err" &
 run=$!
 window=$(timeout 20 xdotool search --sync --name "^$program - " | head -1)
-xdotool windowfocus --sync "$window" key Return
+key=${KEY-Return}
+xdotool windowfocus --sync "$window" ${key:+key "$key"}
 sleep "${WAIT:-1.5}"
 ticks() { awk '{print $14 + $15}' "/proc/$run/stat"; }
 t0=$(date +%s.%N) c0=$(ticks)

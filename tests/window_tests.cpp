@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/view/picture_scaler.h"
@@ -251,6 +252,108 @@ TEST(WindowPicture, OnePassScalingMatchesTheReference) {
                         << "x" << c.size.height;
     EXPECT_TRUE(guards) << c.size.width << "x" << c.size.height;
   }
+}
+
+Picture NoisePicture(Size size, uint32_t seed) {
+  Picture picture{size, {}};
+  for (int i = 0; i < size.width * size.height; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    picture.pixels.push_back(0xFF000000u | seed >> 8);
+  }
+  return picture;
+}
+
+// A change scaled alone: the output is then what scaling the whole new
+// picture gives, and nothing outside the rectangle it returns was written
+// (the output keeps the old picture there). Cases: one text cell at the
+// window's sizes, edges and corners, copies and blends across, a change
+// of nothing.
+TEST(WindowPicture, AChangeScaledAloneGivesTheWholePicturesOutput) {
+  struct Case {
+    Size picture;
+    Size size;
+    Rect changed;
+  } cases[] = {
+      {{720, 400}, {960, 720}, {9 * 40, 16 * 12, 9, 16}},
+      {{720, 400}, {1280, 960}, {0, 384, 9, 16}},
+      {{720, 400}, {720, 400}, {711, 0, 9, 16}},
+      {{320, 200}, {320, 240}, {100, 50, 1, 1}},
+      {{320, 200}, {640, 400}, {319, 199, 1, 1}},
+      {{320, 200}, {1280, 960}, {0, 0, 320, 3}},
+      {{7, 5}, {37, 23}, {2, 1, 3, 3}},
+      {{7, 5}, {3, 2}, {6, 4, 1, 1}},
+      {{320, 200}, {640, 480}, {10, 10, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.size.width) + "x" + std::to_string(c.size.height) +
+                             " at " + std::to_string(c.changed.x) + "," +
+                             std::to_string(c.changed.y);
+    Picture picture = NoisePicture(c.picture, 7);
+    const Picture other = NoisePicture(c.picture, 99);
+    const size_t pitch = static_cast<size_t>(c.size.width) + 3;
+    std::vector<uint32_t> before(pitch * static_cast<size_t>(c.size.height), 0x12345678u);
+    PictureScaler scaler(c.picture, c.size);
+    scaler.Scale(picture, before.data(), pitch);
+    for (int y = c.changed.y; y < c.changed.y + c.changed.height; ++y)
+      for (int x = c.changed.x; x < c.changed.x + c.changed.width; ++x) {
+        const size_t i = static_cast<size_t>(y * c.picture.width + x);
+        picture.pixels[i] = other.pixels[i];
+      }
+    std::vector<uint32_t> whole = before, out = before;
+    PictureScaler(c.picture, c.size).Scale(picture, whole.data(), pitch);
+    const Rect area = scaler.Scale(picture, out.data(), pitch, c.changed);
+    EXPECT_EQ(out, whole) << what;
+    bool outside_kept = true;
+    for (int y = 0; y < c.size.height; ++y)
+      for (int x = 0; x < c.size.width + 3; ++x) {
+        const bool inside =
+            x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+        const size_t i = static_cast<size_t>(y) * pitch + static_cast<size_t>(x);
+        if (!inside) outside_kept = outside_kept && out[i] == before[i];
+      }
+    EXPECT_TRUE(outside_kept) << what;
+    if (c.changed.width == 0) {
+      EXPECT_EQ(area, Rect{}) << what;
+    }
+    // A cell of 9x16 shown at most twice its size touches a few more
+    // pixels than it covers, never whole rows or columns.
+    if (c.picture.width == 720) {
+      EXPECT_LE(area.width, 9 * c.size.width / 720 + 3) << what;
+      EXPECT_LE(area.height, 16 * c.size.height / 400 + 3) << what;
+    }
+  }
+}
+
+// The blink draws the cursor's cell alone, the same as the whole text
+// screen drawn with the cursor the other way; a cursor outside the screen,
+// or a graphics screen, draws nothing.
+TEST(WindowPicture, TheCursorsCellAloneDrawsTheBlink) {
+  platform::Screen text;
+  for (size_t i = 0; i < text.text.size(); i += 2) {
+    text.text[i] = static_cast<uint8_t>('A' + i % 26);
+    text.text[i + 1] = static_cast<uint8_t>(0x1E + i % 7);
+  }
+  text.cursor_row = 24;
+  text.cursor_col = 79;
+  for (const bool on : {true, false}) {
+    Picture blinked, whole;
+    DrawPicture(text, !on, blinked);
+    EXPECT_EQ(DrawCursor(text, on, blinked), (Rect{79 * 9, 24 * 16, 9, 16}));
+    DrawPicture(text, on, whole);
+    EXPECT_EQ(blinked.pixels, whole.pixels) << on;
+  }
+  Picture picture;
+  DrawPicture(text, false, picture);
+  const Picture drawn = picture;
+  for (const auto& [row, col] : {std::pair{25, 0}, std::pair{0, 80}, std::pair{-1, 3}}) {
+    text.cursor_row = row;
+    text.cursor_col = col;
+    EXPECT_EQ(DrawCursor(text, true, picture), Rect{}) << row << "," << col;
+  }
+  EXPECT_EQ(picture.pixels, drawn.pixels);
+  Picture graphics;
+  DrawPicture(StripedScreen(), false, graphics);
+  EXPECT_EQ(DrawCursor(StripedScreen(), true, graphics), Rect{});
 }
 
 TEST(WindowScreenshot, NeverOverwritesAnEarlierFile) {

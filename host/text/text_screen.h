@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,5 +34,8 @@ void RenderTextScreen(const platform::Screen& screen, bool cursor_on, std::vecto
 // The same in a given font.
 void RenderTextScreen(const platform::Screen& screen, bool cursor_on, const ConsoleFont& font,
                       std::vector<uint8_t>& indices, int& width, int& height);
+// One cell of it, 9x16 indices into `out`, its rows `pitch` bytes apart.
+void RenderTextCell(const platform::Screen& screen, int row, int col, bool cursor_on,
+                    const ConsoleFont& font, uint8_t* out, size_t pitch);
 
 }  // namespace host

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -47,6 +49,10 @@ void BlendRows(const uint32_t* a, const uint32_t* b, int weight, uint32_t* out, 
 
 // Each of `n` pixels `factor` times.
 void Repeat(const uint32_t* in, int n, int factor, uint32_t* out) {
+  if (factor == 1) {
+    std::memcpy(out, in, static_cast<size_t>(n) * sizeof(uint32_t));
+    return;
+  }
   int x = 0;
 #ifdef __SSE2__
   auto store = [](uint32_t* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); };
@@ -70,6 +76,14 @@ void Repeat(const uint32_t* in, int n, int factor, uint32_t* out) {
   }
 #endif
   for (; x < n; ++x, out += factor) std::fill_n(out, factor, in[x]);
+}
+
+// Two taps that give the same output row.
+bool SameRow(const ScaleTap& a, const ScaleTap& b) {
+  const bool a_copy = a.weight == 0 || a.first == a.second;
+  const bool b_copy = b.weight == 0 || b.first == b.second;
+  if (a_copy || b_copy) return a_copy && b_copy && a.first == b.first;
+  return a.first == b.first && a.second == b.second && a.weight == b.weight;
 }
 
 }  // namespace
@@ -100,55 +114,89 @@ PictureScaler::PictureScaler(Size picture, Size size) : picture_(picture), size_
   blended_.resize(static_cast<size_t>(picture.width));
 }
 
-const uint32_t* PictureScaler::Across(const Picture& picture, int y) {
+const uint32_t* PictureScaler::Across(const Picture& picture, int y, int begin, int end) {
   const size_t slot = static_cast<size_t>(y % 2);
   uint32_t* row = &rows_across_[slot * static_cast<size_t>(size_.width)];
   if (slot_row_[slot] == y) return row;
   slot_row_[slot] = y;
   const uint32_t* in =
       &picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture_.width)];
-  if (factor_ > 0) {
-    Repeat(in, picture_.width, factor_, row);
-  } else if (columns_exact_) {
-    for (int x = 0; x < size_.width; ++x) row[x] = in[columns_[static_cast<size_t>(x)].first];
-  } else {
-    for (int x = 0; x < size_.width; ++x) {
-      const ScaleTap& t = columns_[static_cast<size_t>(x)];
-      row[x] = Blend(in[t.first], in[t.second], static_cast<uint32_t>(t.weight));
-    }
+  for (int x = begin; x < end; ++x) {
+    const ScaleTap& t = columns_[static_cast<size_t>(x)];
+    row[x] = Blend(in[t.first], in[t.second], static_cast<uint32_t>(t.weight));
   }
   return row;
 }
 
 void PictureScaler::Scale(const Picture& picture, uint32_t* out, size_t pitch) {
+  ScaleArea(picture, out, pitch, {0, 0, size_.width, size_.height});
+}
+
+Rect PictureScaler::Scale(const Picture& picture, uint32_t* out, size_t pitch, Rect changed) {
+  const auto [left, right] = Touching(columns_, changed.x, changed.x + changed.width);
+  const auto [top, bottom] = Touching(rows_, changed.y, changed.y + changed.height);
+  const Rect area{left, top, right - left, bottom - top};
+  if (area.width > 0 && area.height > 0) ScaleArea(picture, out, pitch, area);
+  return area.width > 0 && area.height > 0 ? area : Rect{};
+}
+
+std::pair<int, int> PictureScaler::Touching(const std::vector<ScaleTap>& taps, int begin, int end) {
+  const auto touches = [&](const ScaleTap& t) {
+    return (t.first >= begin && t.first < end) ||
+           (t.weight != 0 && t.second >= begin && t.second < end);
+  };
+  int first = 0;
+  const int n = static_cast<int>(taps.size());
+  while (first < n && !touches(taps[static_cast<size_t>(first)])) ++first;
+  int last = first;
+  while (last < n && touches(taps[static_cast<size_t>(last)])) ++last;
+  return {first, last};
+}
+
+void PictureScaler::ScaleArea(const Picture& picture, uint32_t* corner, size_t pitch, Rect area) {
+  const int begin = area.x, end = area.x + area.width;
+  const size_t bytes = static_cast<size_t>(area.width) * sizeof(uint32_t);
+  uint32_t* out = corner + static_cast<size_t>(area.y) * pitch;
+  const auto rows =
+      std::span(rows_).subspan(static_cast<size_t>(area.y), static_cast<size_t>(area.height));
   if (columns_exact_) {
     // Each column a copy: a row blended at the picture's width is the same
     // as one blended after the copies, and the copies go straight out.
     const auto width = static_cast<size_t>(picture_.width);
-    for (const ScaleTap& t : rows_) {
+    const int from = factor_ > 0 ? begin / factor_ : 0;
+    const int to = factor_ > 0 ? end / factor_ : picture_.width;
+    const ScaleTap* previous = nullptr;
+    for (const ScaleTap& t : rows) {
+      // A row the same as the one above it is copied from there.
+      if (previous && SameRow(*previous, t)) {
+        std::memcpy(out + begin, out + begin - pitch, bytes);
+        out += pitch;
+        continue;
+      }
+      previous = &t;
       const uint32_t* row = &picture.pixels[static_cast<size_t>(t.first) * width];
       if (t.weight != 0 && t.first != t.second) {
-        BlendRows(row, row + width * static_cast<size_t>(t.second - t.first), t.weight,
-                  blended_.data(), picture_.width);
+        BlendRows(row + from, row + from + width * static_cast<size_t>(t.second - t.first),
+                  t.weight, blended_.data() + from, to - from);
         row = blended_.data();
       }
       if (factor_ > 0) {
-        Repeat(row, picture_.width, factor_, out);
+        Repeat(row + from, to - from, factor_, out + begin);
       } else {
-        for (int x = 0; x < size_.width; ++x) out[x] = row[columns_[static_cast<size_t>(x)].first];
+        for (int x = begin; x < end; ++x) out[x] = row[columns_[static_cast<size_t>(x)].first];
       }
       out += pitch;
     }
     return;
   }
-  slot_row_[0] = slot_row_[1] = -1;  // a new picture
-  const size_t bytes = static_cast<size_t>(size_.width) * sizeof(uint32_t);
-  for (const ScaleTap& t : rows_) {
-    const uint32_t* upper = Across(picture, t.first);
+  slot_row_[0] = slot_row_[1] = -1;  // a new picture, or other columns
+  for (const ScaleTap& t : rows) {
+    const uint32_t* upper = Across(picture, t.first, begin, end);
     if (t.weight == 0 || t.first == t.second)
-      std::memcpy(out, upper, bytes);
+      std::memcpy(out + begin, upper + begin, bytes);
     else
-      BlendRows(upper, Across(picture, t.second), t.weight, out, size_.width);
+      BlendRows(upper + begin, Across(picture, t.second, begin, end) + begin, t.weight, out + begin,
+                area.width);
     out += pitch;
   }
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/view/screen_picture.h"
@@ -39,10 +40,20 @@ class PictureScaler {
   // `pitch` pixels apart, each pixel 0xFFRRGGBB. Each channel is within 1 of
   // ScalePicture's.
   void Scale(const Picture& picture, uint32_t* out, size_t pitch);
+  // The same where only the rectangle `changed` of `picture` differs from
+  // the picture scaled into `out` before: writes only the output pixels
+  // that depend on it, and returns their rectangle (empty: none).
+  Rect Scale(const Picture& picture, uint32_t* out, size_t pitch, Rect changed);
 
  private:
-  // Picture row `y` scaled across, into its slot of rows_across_.
-  const uint32_t* Across(const Picture& picture, int y);
+  // The output positions [first, second) whose taps read picture pixels
+  // in [begin, end).
+  static std::pair<int, int> Touching(const std::vector<ScaleTap>& taps, int begin, int end);
+  // Writes the output pixels of `area`; `out` is the output's top left.
+  void ScaleArea(const Picture& picture, uint32_t* out, size_t pitch, Rect area);
+  // Columns [begin, end) of picture row `y` blended across (the columns
+  // are not all copies), into its slot of rows_across_.
+  const uint32_t* Across(const Picture& picture, int y, int begin, int end);
 
   Size picture_;
   Size size_;

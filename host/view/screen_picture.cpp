@@ -14,6 +14,15 @@ uint32_t Argb(uint8_t r, uint8_t g, uint8_t b) {
   return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
 }
 
+// The sixteen text colours as pixels.
+std::array<uint32_t, 16> TextColours() {
+  const std::array<uint8_t, 48>& palette = TextPalette();
+  std::array<uint32_t, 16> colours;
+  for (size_t n = 0; n < colours.size(); ++n)
+    colours[n] = Argb(palette[3 * n], palette[3 * n + 1], palette[3 * n + 2]);
+  return colours;
+}
+
 uint8_t Channel(uint32_t pixel, int shift) {
   return static_cast<uint8_t>(pixel >> shift);
 }
@@ -33,12 +42,25 @@ void DrawPicture(const platform::Screen& screen, bool cursor_on, Picture& into) 
   }
   std::vector<uint8_t> indices;
   RenderTextScreen(screen, cursor_on, indices, into.size.width, into.size.height);
-  const std::array<uint8_t, 48>& palette = TextPalette();
+  const std::array<uint32_t, 16> colours = TextColours();
   into.pixels.resize(indices.size());
-  for (size_t i = 0; i < indices.size(); ++i) {
-    const uint8_t* c = &palette[3 * (indices[i] & 15)];
-    into.pixels[i] = Argb(c[0], c[1], c[2]);
+  for (size_t i = 0; i < indices.size(); ++i) into.pixels[i] = colours[indices[i] & 15];
+}
+
+Rect DrawCursor(const platform::Screen& screen, bool cursor_on, Picture& into) {
+  const int row = screen.cursor_row, col = screen.cursor_col;
+  if (screen.graphics() || into.size != Size{kTextScreenWidth, kTextScreenHeight} || row < 0 ||
+      row >= platform::kTextRows || col < 0 || col >= platform::kTextColumns)
+    return {};
+  uint8_t cell[kCellWidth * kCellHeight];
+  RenderTextCell(screen, row, col, cursor_on, TheConsoleFont(), cell, kCellWidth);
+  const std::array<uint32_t, 16> colours = TextColours();
+  const Rect box{col * kCellWidth, row * kCellHeight, kCellWidth, kCellHeight};
+  for (int y = 0; y < kCellHeight; ++y) {
+    uint32_t* out = &into.pixels[static_cast<size_t>((box.y + y) * kTextScreenWidth + box.x)];
+    for (int x = 0; x < kCellWidth; ++x) out[x] = colours[cell[y * kCellWidth + x] & 15];
   }
+  return box;
 }
 
 std::vector<uint8_t> ScalePicture(const Picture& picture, Size size) {

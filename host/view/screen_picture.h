@@ -18,6 +18,11 @@ struct Picture {
 };
 
 void DrawPicture(const platform::Screen& screen, bool cursor_on, Picture& into);
+// Draws again only the cell under the text cursor of `into`, a picture of
+// the text screen `screen` drawn before with the cursor the other way, and
+// returns that cell's rectangle; an empty one where there is nothing to
+// draw (a graphics screen, the cursor outside the screen).
+Rect DrawCursor(const platform::Screen& screen, bool cursor_on, Picture& into);
 
 // `picture` at `size` as 8-bit RGB: enlarged by whole factors with
 // nearest-neighbour, then brought to `size` with linear filtering.

@@ -236,8 +236,11 @@ class WindowBackend final : public Backend {
     presenter_->Show(picture_);
   }
 
+  // Only the cursor's cell is drawn again, and only it presented.
   void Blink() {
-    if (!shown_->graphics() && CursorOn() != cursor_on_) Draw();
+    if (shown_->graphics() || CursorOn() == cursor_on_ || X11ConnectionLost()) return;
+    cursor_on_ = !cursor_on_;
+    presenter_->ShowChanged(picture_, DrawCursor(*shown_, cursor_on_, picture_));
   }
 
   void ToggleFullscreen() {

@@ -54,6 +54,17 @@ class RendererPresenter final : public Presenter {
     Redraw();
   }
 
+  void ShowChanged(const Picture& picture, Rect changed) override {
+    if (!source_ || source_size_ != picture.size) return Show(picture);
+    if (changed.width <= 0 || changed.height <= 0) return;
+    const SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
+    const size_t corner = static_cast<size_t>(changed.y) * static_cast<size_t>(picture.size.width) +
+                          static_cast<size_t>(changed.x);
+    SDL_UpdateTexture(source_, &rect, &picture.pixels[corner],
+                      picture.size.width * static_cast<int>(sizeof(uint32_t)));
+    Redraw();
+  }
+
   void Redraw() override {
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -134,9 +145,26 @@ class SurfacePresenter final : public Presenter {
     Redraw();
   }
 
+  void ShowChanged(const Picture& picture, Rect changed) override {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    // Anything else than the picture drawn last into this surface as it
+    // was: all of it again.
+    if (picture_ != &picture || !surface || surface != drawn_ ||
+        Size{surface->w, surface->h} != drawn_size_ || !scaler_ ||
+        scaler_->picture() != picture.size)
+      return Show(picture);
+    if (changed.width <= 0 || changed.height <= 0 || box_.width <= 0 || box_.height <= 0) return;
+    const Rect area = Draw(surface, box_, changed);
+    if (area.width <= 0 || area.height <= 0) return;
+    const SDL_Rect rect{box_.x + area.x, box_.y + area.y, area.width, area.height};
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  }
+
   void Redraw() override {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    drawn_ = surface;
     if (!surface) return;
+    drawn_size_ = {surface->w, surface->h};
     const Size output{surface->w, surface->h};
     const Rect box =
         picture_ ? Letterbox(output, ShownShape(picture_->size, aspect_)) : Rect{0, 0, 0, 0};
@@ -148,7 +176,8 @@ class SurfacePresenter final : public Presenter {
         {box.x + box.width, box.y, output.width - box.x - box.width, box.height}};
     for (const SDL_Rect& bar : bars)
       if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
-    if (box.width > 0 && box.height > 0) Draw(surface, box);
+    box_ = box;
+    if (box.width > 0 && box.height > 0) Draw(surface, box, std::nullopt);
     SDL_UpdateWindowSurface(window_);
   }
 
@@ -160,27 +189,43 @@ class SurfacePresenter final : public Presenter {
   const char* name() const override { return "software"; }
 
  private:
-  void Draw(SDL_Surface* surface, const Rect& box) {
+  // Scales the picture into `box` of `surface`, all of it or only what
+  // its rectangle `changed` reaches; returns what it wrote, within `box`.
+  Rect Draw(SDL_Surface* surface, const Rect& box, std::optional<Rect> changed) {
     if (!scaler_ || scaler_->picture() != picture_->size ||
         scaler_->size() != Size{box.width, box.height})
       scaler_.emplace(picture_->size, Size{box.width, box.height});
     const SDL_PixelFormat& format = *surface->format;
     const bool direct = format.BytesPerPixel == 4 && format.Rmask == 0xFF0000u &&
                         format.Gmask == 0xFF00u && format.Bmask == 0xFFu && surface->pitch % 4 == 0;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {};
     uint8_t* corner = static_cast<uint8_t*>(surface->pixels) +
                       static_cast<ptrdiff_t>(box.y) * surface->pitch + box.x * format.BytesPerPixel;
+    Rect area{0, 0, box.width, box.height};
+    const auto scale = [&](uint32_t* out, size_t pitch) {
+      if (changed)
+        area = scaler_->Scale(*picture_, out, pitch, *changed);
+      else
+        scaler_->Scale(*picture_, out, pitch);
+    };
     if (direct) {
-      scaler_->Scale(*picture_, reinterpret_cast<uint32_t*>(corner),
-                     static_cast<size_t>(surface->pitch / 4));
+      scale(reinterpret_cast<uint32_t*>(corner), static_cast<size_t>(surface->pitch / 4));
     } else {
-      // Another pixel format: scaled first, then converted.
+      // Another pixel format: scaled first (kept, so that a change is
+      // scaled into the rest of it), then converted.
       converted_.resize(static_cast<size_t>(box.width) * static_cast<size_t>(box.height));
-      scaler_->Scale(*picture_, converted_.data(), static_cast<size_t>(box.width));
-      SDL_ConvertPixels(box.width, box.height, SDL_PIXELFORMAT_ARGB8888, converted_.data(),
-                        box.width * 4, format.format, corner, surface->pitch);
+      scale(converted_.data(), static_cast<size_t>(box.width));
+      if (area.width > 0 && area.height > 0)
+        SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
+                          &converted_[static_cast<size_t>(area.y) * static_cast<size_t>(box.width) +
+                                      static_cast<size_t>(area.x)],
+                          box.width * 4, format.format,
+                          corner + static_cast<ptrdiff_t>(area.y) * surface->pitch +
+                              area.x * format.BytesPerPixel,
+                          surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return area;
   }
 
   SDL_Window* window_;
@@ -188,6 +233,10 @@ class SurfacePresenter final : public Presenter {
   const Picture* picture_ = nullptr;
   std::optional<PictureScaler> scaler_;
   std::vector<uint32_t> converted_;
+  // The surface last drawn whole, its size, and where the picture is in it.
+  SDL_Surface* drawn_ = nullptr;
+  Size drawn_size_;
+  Rect box_;
 };
 
 }  // namespace

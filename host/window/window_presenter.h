@@ -17,6 +17,7 @@
 #include <string>
 
 #include "host/view/screen_picture.h"
+#include "host/view/view_geometry.h"
 
 namespace host {
 
@@ -29,6 +30,10 @@ class Presenter {
   // Shows `picture`, and keeps it (or a reference to it, so it must stay
   // unchanged until the next Show) for Redraw.
   virtual void Show(const Picture& picture) = 0;
+  // Shows `picture`, the picture shown last with only its rectangle
+  // `changed` drawn again: only what that changes is drawn and presented,
+  // nothing where it is empty.
+  virtual void ShowChanged(const Picture& picture, Rect changed) = 0;
   // Draws the last picture again, at the window's present size.
   virtual void Redraw() = 0;
   // The renderer lost its textures: forget them; the next Show makes them
