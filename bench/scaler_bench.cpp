@@ -6,10 +6,10 @@
 // runs: the full 320 x 200 box at steps 0 to 6 (stretch2), the twenty
 // centred boxes (stretch3), whole frames (draw, Flip, Clscr) and one cycle
 // of stretch2's frames. After the run a table gives every case as a
-// multiple of the memcpy and of the best kernel at its step. On a shared
-// machine run it as
-//   scaler_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
-// so that the cases take turns and the fastest run of each counts.
+// multiple of the memcpy and of the best kernel at its step (the fastest
+// run of each counts), and the draw's check as ratios round by round:
+// their median and range. It runs five rounds of 0.1 s a case, the cases
+// taking turns, unless told otherwise (--benchmark_repetitions=N).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -191,6 +192,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       } else {
         auto [it, fresh] = fastest_.try_emplace(name, seconds);
         if (!fresh) it->second = std::min(it->second, seconds);
+        rounds_[name].push_back(seconds);
       }
     }
   }
@@ -209,7 +211,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto [it, fresh] = best.try_emplace(*step, time);
       if (!fresh) it->second = std::min(it->second, time);
     }
+    // The best kernel at each step, round by round.
+    std::map<int, std::vector<double>> best_rounds;
+    for (const auto& [name, times] : rounds_) {
+      const auto step = StepOf(name);
+      if (!name.starts_with("Kernel/") || !step) continue;
+      auto [it, fresh] = best_rounds.try_emplace(*step, times);
+      for (size_t i = 0; i < std::min(times.size(), it->second.size()); ++i)
+        it->second[i] = std::min(it->second[i], times[i]);
+    }
     std::printf("\n%-36s %10s %9s %9s %8s\n", "case", "time (us)", "x_memcpy", "x_best", "target");
+    std::vector<std::string> checks;
     for (const std::string& name : CaseOrder()) {
       if (!seconds.contains(name)) continue;
       const double time = seconds[name];
@@ -219,8 +231,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double to_best = has_best ? time / best[*step] : 0;
       const double to_memcpy = time / memcpy_time;
       std::string target;
-      if (name == BestDraw() + "/full/step:" + std::to_string(step.value_or(-1)))
+      if (name == BestDraw() + "/full/step:" + std::to_string(step.value_or(-1))) {
         target = to_best <= kDrawTarget ? "met" : "MISSED";
+        checks.push_back(DrawCheck(name, rounds_[name], best_rounds[*step]));
+      }
       if (name.starts_with(BestDraw() + "/frame/"))
         target = to_memcpy <= kFrameTarget ? "met" : "MISSED";
       char best_text[16] = "";
@@ -228,6 +242,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("%-36s %10.2f %9.2f %9s %8s\n", name.c_str(), time * 1e6, to_memcpy, best_text,
                   target.c_str());
     }
+    // The draw's check as ratios round by round: a figure whose range
+    // holds the target is met or missed by noise alone.
+    if (!checks.empty())
+      std::printf("\n%-36s %7s %15s %7s %s %.1f\n", "draw / best kernel, by round", "median",
+                  "min-max", "rounds", "target", kDrawTarget);
+    for (const std::string& line : checks) std::printf("%s\n", line.c_str());
     for (const auto& [name, time] : seconds) {
       if (name.ends_with("/stretch2_cycle"))
         std::printf("%-36s %.0f frames per second, %.2f memcpy per frame\n", name.c_str(),
@@ -236,19 +256,57 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // One line of the draw's check: the ratio of each round of `draw` to the
+  // same round of the best kernel, their median and range, and the
+  // verdict of the median ("noise" where the range holds the target).
+  static std::string DrawCheck(const std::string& name, const std::vector<double>& draw,
+                               const std::vector<double>& best) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(draw.size(), best.size()); ++i)
+      if (best[i] > 0) ratios.push_back(draw[i] / best[i]);
+    if (ratios.empty()) return name + ": no rounds";
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    const bool noise = ratios.front() <= kDrawTarget && ratios.back() > kDrawTarget;
+    char line[160];
+    std::snprintf(line, sizeof line, "%-36s %7.2f %7.2f-%-7.2f %7zu %s%s", name.c_str(), median,
+                  ratios.front(), ratios.back(), n, median <= kDrawTarget ? "met" : "MISSED",
+                  noise ? " (within noise)" : "");
+    return line;
+  }
+
   static std::string BestDraw() {
     return std::string("DrawScaled/") + ScaledDrawKernelName(ScaledDrawKernels().back());
   }
 
   std::map<std::string, double> fastest_;
   std::map<std::string, double> median_;
+  std::map<std::string, std::vector<double>> rounds_;  // each round's time, in order
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Several rounds taking turns unless told otherwise, so that the draw's
+  // check has its noise beside it.
+  std::vector<char*> args(argv, argv + argc);
+  const auto given = [&](std::string_view flag) {
+    return std::any_of(args.begin() + 1, args.end(),
+                       [&](const char* arg) { return std::string_view(arg).starts_with(flag); });
+  };
+  static char rounds[] = "--benchmark_repetitions=5";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char short_rounds[] = "--benchmark_min_time=0.1";
+  if (!given("--benchmark_repetitions")) {
+    args.push_back(rounds);
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave);
+    if (!given("--benchmark_min_time")) args.push_back(short_rounds);
+  }
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   draw_workload::SetUpMachine();
   RegisterAll();
   RatioReporter reporter;
