@@ -1,7 +1,8 @@
 // scaler-frames: runs a program of the emulated PC headless with a script
 // of keys and checks what it showed against an expected file
-// (frame_check.h), or writes that file. Exit code 0 when the run matches,
-// 1 when it does not, 2 for a usage error or a run that could not be made.
+// (frame_check.h), or writes that file. Its exit codes are the table's
+// (host/exit_codes.h): the run matches, it does not, a usage error, an
+// input it cannot read, a run that could not be made.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,10 +18,14 @@
 #include <vector>
 
 #include "devel/frame_check.h"
+#include "host/exit_codes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+using host::ExitCode;
+using host::ToInt;
 
 constexpr const char* kUsage =
     "Usage: scaler-frames [OPTIONS] PROGRAM [HOST OPTIONS...]\n"
@@ -34,12 +39,17 @@ constexpr const char* kUsage =
     "  --print          write the expected file of this run to standard output\n"
     "  --capture DIR    keep the frames in DIR (default: a temporary folder)\n"
     "  --timeout S      end a run that takes longer than S seconds (default 60)\n"
-    "\n"
-    "Exit code: 0 the run matches, 1 it does not, 2 usage or the run failed.\n";
+    "\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "scaler-frames: %s\nTry 'scaler-frames --help'.\n", message.c_str());
-  return 2;
+  return ToInt(ExitCode::kUsage);
+}
+
+// A failure that is not the user's words: one line and `code`.
+int Fail(const std::string& message, ExitCode code) {
+  std::fprintf(stderr, "scaler-frames: %s\n", message.c_str());
+  return ToInt(code);
 }
 
 std::string ReadText(const fs::path& path, bool& ok) {
@@ -75,14 +85,15 @@ int Run(const std::vector<std::string>& argv, int timeout_s) {
     dup2(STDERR_FILENO, STDOUT_FILENO);
     execv(args[0], args.data());
     std::fprintf(stderr, "scaler-frames: cannot run %s: %s\n", args[0], std::strerror(errno));
-    _exit(127);
+    _exit(ToInt(ExitCode::kCannotExec));
   }
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
   for (;;) {
     int status = 0;
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) {
-      if (WIFEXITED(status)) return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
+      if (WIFEXITED(status))
+        return WEXITSTATUS(status) == ToInt(ExitCode::kCannotExec) ? -1 : WEXITSTATUS(status);
       return 128 + WTERMSIG(status);
     }
     if (done < 0) return -1;
@@ -106,8 +117,8 @@ int main(int argc, char** argv) {
   for (; i < argc && argv[i][0] == '-'; ++i) {
     const std::string option = argv[i];
     if (option == "-h" || option == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
+      std::fputs((kUsage + host::ExitCodeHelp(host::kScalerFrames)).c_str(), stdout);
+      return ToInt(ExitCode::kOk);
     }
     if (option == "--print") {
       print = true;
@@ -133,21 +144,22 @@ int main(int argc, char** argv) {
 
   bool ok = false;
   const std::string script = ScriptOf(ReadText(keys, ok));
-  if (!ok) return Usage("cannot read the key script " + keys.string());
+  if (!ok) return Fail("cannot read the key script " + keys.string(), ExitCode::kNoInput);
   frame_check::Expectations expected;
   if (!expect.empty()) {
     const std::string text = ReadText(expect, ok);
-    if (!ok) return Usage("cannot read " + expect.string());
+    if (!ok) return Fail("cannot read " + expect.string(), ExitCode::kNoInput);
     std::string error;
     auto parsed = frame_check::ParseExpectations(text, error);
-    if (!parsed) return Usage(expect.string() + ": " + error);
+    if (!parsed) return Fail(expect.string() + ": " + error, ExitCode::kNoInput);
     expected = *parsed;
   }
 
   fs::path scratch;
   if (capture.empty()) {
     std::string pattern = (fs::temp_directory_path() / "scaler-frames-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return Usage("cannot make a temporary folder");
+    if (!mkdtemp(pattern.data()))
+      return Fail("cannot make a temporary folder", ExitCode::kCannotCreate);
     scratch = pattern;
     capture = scratch / "frames";
   }
@@ -160,28 +172,28 @@ int main(int argc, char** argv) {
   for (int k = i + 1; k < argc; ++k) run.push_back(argv[k]);
   const int code = Run(run, timeout_s);
 
-  int result = 0;
+  ExitCode result = ExitCode::kOk;
   if (code < 0) {
-    result = 2;
+    result = ExitCode::kRunFailed;
   } else {
     const std::vector<frame_check::CapturedFrame> frames = frame_check::ReadCapture(capture);
     try {
       if (print) std::fputs(frame_check::Describe(code, frames).c_str(), stdout);
     } catch (const std::runtime_error& e) {
       std::fprintf(stderr, "scaler-frames: %s\n", e.what());
-      result = 2;
+      result = ExitCode::kRunFailed;
     }
     if (!expect.empty()) {
       const auto differences =
           frame_check::Compare(expected, code, frames, fs::path(expect).parent_path());
       for (const std::string& d : differences)
         std::fprintf(stderr, "scaler-frames: %s\n", d.c_str());
-      if (!differences.empty() && result == 0) result = 1;
+      if (!differences.empty() && result == ExitCode::kOk) result = ExitCode::kFailure;
     }
   }
   if (!scratch.empty()) {
     std::error_code ec;
     fs::remove_all(scratch, ec);
   }
-  return result;
+  return ToInt(result);
 }

@@ -1,6 +1,6 @@
 // A failure of the host itself (a file it cannot write, a display it cannot
 // open), as opposed to anything the program does. The launcher reports it
-// in one line and ends with exit code 74.
+// in one line and ends with ExitCode::kIoError (exit_codes.h).
 #pragma once
 
 #include <stdexcept>

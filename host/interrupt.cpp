@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "host/exit_codes.h"
 #include "host/output/write_deadline.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
@@ -56,7 +57,7 @@ void ClearInterrupt() {
 void HonourInterrupt() {
   if (!g_interrupt.exchange(false)) return;
   platform::TheMachine().console.WriteLine("^C");
-  platform::Halt(255);
+  platform::Halt(ToInt(ExitCode::kBreak));
 }
 
 }  // namespace host

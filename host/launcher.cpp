@@ -1,16 +1,17 @@
 #include "host/launcher.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "host/backends.h"
 #include "host/data_dir.h"
+#include "host/exit_codes.h"
 #include "host/host_error.h"
 #include "host/interrupt.h"
 #include "host/options.h"
@@ -35,7 +36,7 @@ namespace {
 
 int Usage(const char* name, const std::string& message) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", name, Escaped(message).c_str(), name);
-  return 64;
+  return ToInt(ExitCode::kUsage);
 }
 
 // Drive C: when no --drive C=DIR names it: the user's drive over the
@@ -114,13 +115,118 @@ std::unique_ptr<Backend> ChooseBackend(const char* name, const HostOptions& opti
   return nullptr;
 }
 
-}  // namespace
-
-int RunHosted(int argc, const char* const* argv, const char* name, const platform::Program& program,
-              const std::filesystem::path& shipped_drive_c) {
-  return RunHosted(argc, argv, ProgramInfo{name, nullptr, nullptr, nullptr}, program,
-                   shipped_drive_c);
+// --help, --version, --which-video: the answer and its exit code, when
+// one of them is asked for (or a PICTURE given to a program without one).
+std::optional<int> Answer(const ProgramInfo& info, const HostOptions& options) {
+  if (options.help) return WriteStandardOutput(info.name, ProgramHelp(info));
+  if (options.version) return WriteStandardOutput(info.name, ProgramVersion(info.name));
+  if (options.picture && !info.picture) return Usage(info.name, "this program takes no PICTURE");
+#ifdef SCALER_HAVE_RECORDERS
+  if (const std::string clash = OutputsClash(options.record, options.capture_dir); !clash.empty())
+    return Usage(info.name, clash);
+#endif
+  if (options.which_video) {
+    const BackendRow* row = FirstChoice(options);
+    std::printf("%s\n", row ? row->name : "none");
+    return ToInt(ExitCode::kOk);
+  }
+  return std::nullopt;
 }
+
+// The PICTURE, read (and converted) before anything is shown, so that a bad
+// one ends the run here; false when it cannot be.
+bool ReadPicture(const char* name, const std::filesystem::path& path, PictureArgument& picture) {
+  std::string error;
+  if (!PreparePicture(path, picture, error)) {
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return false;
+  }
+  for (const std::string& note : picture.notes)
+    std::fprintf(stderr, "%s: %s\n", name, Escaped(note).c_str());
+  return true;
+}
+
+// --capture and --record, into `sinks`: every output is checked or opened
+// before any is touched (the capture folder is checked first, nothing
+// changes; the recording opened, a temporary made; only then the earlier
+// capture removed). Throws HostError when one cannot be.
+void OpenOutputs(const char* name, const HostOptions& options,
+                 std::vector<std::unique_ptr<FrameSink>>& sinks) {
+#ifdef SCALER_HAVE_RECORDERS
+  std::unique_ptr<CaptureSink> capture;
+  if (options.capture_dir) capture = std::make_unique<CaptureSink>(*options.capture_dir);
+  if (options.record) {
+    const bool to_stdout = IsStandardOutput(*options.record);
+    // The console's lines, and any message, would go into the stream.
+    if (to_stdout && StandardErrorSharesOutput())
+      throw HostError(
+          "--record into standard output needs a standard error of its own: "
+          "console lines would go into the recording (leave out 2>&1)");
+    int stale = 0;
+    RecordRequest request;
+    request.path = *options.record;
+    request.square_pixels = options.no_aspect;
+    sinks.push_back(options.record_format->open(request, stale));
+    // A recording into standard output (`--record /dev/stdout | ...`)
+    // holds the recording alone: the console's lines go to standard error.
+    if (to_stdout) {
+      std::fflush(stdout);
+      ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    if (stale > 0)
+      std::fprintf(stderr, "%s: removed %d temporary file%s of an interrupted recording of %s\n",
+                   name, stale, stale == 1 ? "" : "s", QuotePath(*options.record).c_str());
+  }
+  if (capture) {
+    if (const int removed = capture->Start())
+      std::fprintf(stderr, "%s: removed %d file%s of an earlier capture in %s\n", name, removed,
+                   removed == 1 ? "" : "s", QuotePath(*options.capture_dir).c_str());
+    sinks.insert(sinks.begin(), std::move(capture));
+  }
+#else
+  (void)name;
+  (void)sinks;
+  if (options.capture_dir || options.record)
+    throw HostError("--capture and --record are not part of this build");
+#endif
+}
+
+// What the run will show otherwise than asked: a recording whose frames do
+// not move, text in a fallback font.
+void SayWhatGivesWay(const char* name, const HostOptions& options, const Backend& backend) {
+  if (options.record && options.fps == 0)
+    std::fprintf(stderr,
+                 "%s: --record with --fps 0: the recording keeps one screen per %s of the "
+                 "program's clock, which frames do not move\n",
+                 name, options.record_format->slot);
+  if (options.record || backend.has_keyboard()) {
+    // Text is drawn with the console font: say so once when it had to fall back.
+    std::string why;
+    TheConsoleFont(&why);
+    if (!why.empty()) std::fprintf(stderr, "%s: %s\n", name, why.c_str());
+  }
+}
+
+// The emulated PC switched on with the drives and the heap asked for, the
+// PICTURE in place of the program's own.
+void SwitchOn(const ProgramInfo& info, const HostOptions& options,
+              const std::filesystem::path& shipped_drive_c, PictureArgument& picture,
+              Session& session) {
+  platform::MachineConfig config;
+  config.heap_bytes = options.heap_bytes;
+  for (const auto& [letter, folder] : options.drives) config.drives[letter] = folder;
+  if (options.drives.at('C').empty())
+    config.drives['C'] = DefaultDriveC(info.name, shipped_drive_c);
+  platform::ResetMachine(config, &session);
+  if (!options.picture) return;
+  platform::DosFiles& files = platform::TheMachine().files;
+  if (picture.file.empty())
+    files.ReplaceFile(info.picture, std::move(picture.converted));
+  else
+    files.ReplaceFile(info.picture, picture.file);
+}
+
+}  // namespace
 
 int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
               const platform::Program& program, const std::filesystem::path& shipped_drive_c) {
@@ -131,29 +237,11 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   auto parsed = ParseHostOptions(argc, argv, {});
   if (auto* error = std::get_if<UsageError>(&parsed)) return Usage(name, error->message);
   const HostOptions& options = std::get<HostOptions>(parsed);
-  if (options.help) return WriteStandardOutput(name, ProgramHelp(info));
-  if (options.version) return WriteStandardOutput(name, ProgramVersion(name));
-  if (options.picture && !info.picture) return Usage(name, "this program takes no PICTURE");
-#ifdef SCALER_HAVE_RECORDERS
-  if (const std::string clash = OutputsClash(options.record, options.capture_dir); !clash.empty())
-    return Usage(name, clash);
-#endif
-  if (options.which_video) {
-    const BackendRow* row = FirstChoice(options);
-    std::printf("%s\n", row ? row->name : "none");
-    return 0;
-  }
-  // Read (and converted) before anything is shown, so that a bad one ends here.
+  if (const std::optional<int> answered = Answer(info, options)) return *answered;
+
   PictureArgument picture;
-  if (options.picture) {
-    std::string error;
-    if (!PreparePicture(*options.picture, picture, error)) {
-      std::fprintf(stderr, "%s: %s\n", name, error.c_str());
-      return 66;
-    }
-    for (const std::string& note : picture.notes)
-      std::fprintf(stderr, "%s: %s\n", name, Escaped(note).c_str());
-  }
+  if (options.picture && !ReadPicture(name, *options.picture, picture))
+    return ToInt(ExitCode::kNoInput);
   std::optional<KeyScript> script;
   if (options.keys) {
     std::string error;
@@ -163,7 +251,6 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   // Before any backend opens, so that none takes these signals for its own,
   // and before the outputs: opening a FIFO no one reads waits for a reader.
   InstallInterruptHandlers();
-
   int failure = 0;
   std::unique_ptr<Backend> backend = ChooseBackend(name, options, failure);
   if (!backend) return failure;
@@ -172,81 +259,22 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   FrameRecorder recorder(clock);
   std::vector<std::unique_ptr<FrameSink>> sinks;
   try {
-#ifdef SCALER_HAVE_RECORDERS
-    // Every output is checked or opened before any is touched: the capture
-    // folder is checked first (nothing changes), the recording opened (a
-    // temporary made), and only then the earlier capture removed.
-    std::unique_ptr<CaptureSink> capture;
-    if (options.capture_dir) capture = std::make_unique<CaptureSink>(*options.capture_dir);
-    if (options.record) {
-      const bool to_stdout = IsStandardOutput(*options.record);
-      // The console's lines, and any message, would go into the stream.
-      if (to_stdout && StandardErrorSharesOutput())
-        throw HostError(
-            "--record into standard output needs a standard error of its own: "
-            "console lines would go into the recording (leave out 2>&1)");
-      int stale = 0;
-      RecordRequest request;
-      request.path = *options.record;
-      request.square_pixels = options.no_aspect;
-      sinks.push_back(options.record_format->open(request, stale));
-      // A recording into standard output (`--record /dev/stdout | ...`)
-      // holds the recording alone: the console's lines go to standard error.
-      if (to_stdout) {
-        std::fflush(stdout);
-        ::dup2(STDERR_FILENO, STDOUT_FILENO);
-      }
-      if (stale > 0)
-        std::fprintf(stderr, "%s: removed %d temporary file%s of an interrupted recording of %s\n",
-                     name, stale, stale == 1 ? "" : "s", QuotePath(*options.record).c_str());
-    }
-    if (capture) {
-      if (const int removed = capture->Start())
-        std::fprintf(stderr, "%s: removed %d file%s of an earlier capture in %s\n", name, removed,
-                     removed == 1 ? "" : "s", QuotePath(*options.capture_dir).c_str());
-      sinks.insert(sinks.begin(), std::move(capture));
-    }
-#else
-    if (options.capture_dir || options.record)
-      throw HostError("--capture and --record are not part of this build");
-#endif
+    OpenOutputs(name, options, sinks);
   } catch (const HostError& e) {
     if (InterruptRequested()) {  // the wait for an output was interrupted
       std::fputs("^C\n", stdout);
-      return 255;
+      return ToInt(ExitCode::kBreak);
     }
     std::fprintf(stderr, "%s: %s\n", name, e.what());
-    return 73;
+    return ToInt(ExitCode::kCannotCreate);
   }
-  if (options.record && options.fps == 0)
-    std::fprintf(stderr,
-                 "%s: --record with --fps 0: the recording keeps one screen per %s of the "
-                 "program's clock, which frames do not move\n",
-                 name, options.record_format->slot);
-  if (options.record || backend->has_keyboard()) {
-    // Text is drawn with the console font: say so once when it had to fall back.
-    std::string why;
-    TheConsoleFont(&why);
-    if (!why.empty()) std::fprintf(stderr, "%s: %s\n", name, why.c_str());
-  }
+  SayWhatGivesWay(name, options, *backend);
   for (auto& sink : sinks) recorder.AddSink(sink.get());
   recorder.AddSink(backend.get());
 
   Session session(*backend, clock, recorder, std::move(script));
   session.set_program_name(name);
-  platform::MachineConfig config;
-  config.heap_bytes = options.heap_bytes;
-  for (const auto& [letter, folder] : options.drives) config.drives[letter] = folder;
-  if (options.drives.at('C').empty()) config.drives['C'] = DefaultDriveC(name, shipped_drive_c);
-  platform::ResetMachine(config, &session);
-  if (options.picture) {
-    platform::DosFiles& files = platform::TheMachine().files;
-    if (picture.file.empty())
-      files.ReplaceFile(info.picture, std::move(picture.converted));
-    else
-      files.ReplaceFile(info.picture, picture.file);
-  }
-
+  SwitchOn(info, options, shipped_drive_c, picture, session);
   try {
     session.Start();
     const int code = platform::RunProgram(program);
@@ -259,7 +287,7 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
     std::fprintf(stderr, "%s: %s\n", name, e.what());
     // An output given up on while the run was ending on an interrupt: the
     // run still ends as an interrupted one.
-    return WriteDeadlineBegun() ? 255 : 74;
+    return ToInt(WriteDeadlineBegun() ? ExitCode::kBreak : ExitCode::kIoError);
   }
 }
 

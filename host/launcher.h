@@ -1,8 +1,8 @@
 // main() of every program: parse the host options, open the backend and the
 // recorders, switch the machine on, run the program, and finish the host's
-// work whatever the ending. Returns the exit code: the program's own, 64
-// for a usage error, 66 when a PICTURE cannot be read or converted, 73 when
-// a capture cannot be created, 74 when the host fails to write.
+// work whatever the ending. Returns the exit code: the program's own, or
+// the host's (exit_codes.h: a usage error, a PICTURE that cannot be read, an
+// output that cannot be created or written).
 #pragma once
 
 #include <filesystem>
@@ -23,8 +23,5 @@ struct ProgramInfo {
 // user's own drive unless --drive C=DIR names another.
 int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
               const platform::Program& program, const std::filesystem::path& shipped_drive_c);
-// The same for a program that says nothing of itself but its name.
-int RunHosted(int argc, const char* const* argv, const char* name, const platform::Program& program,
-              const std::filesystem::path& shipped_drive_c);
 
 }  // namespace host

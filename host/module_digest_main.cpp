@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <string>
 
+#include "host/exit_codes.h"
 #include "host/module_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fputs("usage: scaler_module_digest MODULE\n", stderr);
-    return 64;
+    return host::ToInt(host::ExitCode::kUsage);
   }
   const std::string wrong = host::WriteModuleDigest(argv[1]);
-  if (wrong.empty()) return 0;
+  if (wrong.empty()) return host::ToInt(host::ExitCode::kOk);
   std::fprintf(stderr, "scaler_module_digest: %s\n", wrong.c_str());
-  return 1;
+  return host::ToInt(host::ExitCode::kFailure);
 }

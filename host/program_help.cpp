@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/exit_codes.h"
 #include "host/key_script.h"
 #include "host/options.h"
 
@@ -69,17 +70,8 @@ std::string ProgramHelp(const ProgramInfo& info) {
       KeyNamesParagraph() +
       "Ctrl-C in the shell, SIGTERM or SIGHUP end a run as Ctrl-Break does, its outputs\n"
       "whole.\n"
-      "\nExit codes:\n"
-      "  0         the program's end, also after \"PCX Not Found\"\n"
-      "  100, 203, 204, 2 ...  the program's run-time error (a failed read, no memory, ...)\n"
-      "  255       Ctrl-Break (\"^C\"), SIGINT, SIGTERM, SIGHUP\n"
-      "  64        a usage error\n"
-      "  66        PICTURE cannot be read or converted\n"
-      "  73        a capture or recording cannot be created\n"
-      "  74        writing one fails (a full disk), or writing this text\n"
-      "  124       the keyboard script ran out (headless)\n"
-      "\nSee " +
-      name + "(6).\n";
+      "\n" +
+      ExitCodeHelp(kPrograms) + "\nSee " + name + "(6).\n";
   return text;
 }
 
@@ -93,11 +85,11 @@ std::string ProgramVersion(const std::string& name) {
 int WriteStandardOutput(const std::string& name, const std::string& text) {
   errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return 0;
+  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return ToInt(ExitCode::kOk);
   const int error = errno != 0 ? errno : EIO;
   std::fprintf(stderr, "%s: cannot write standard output: %s\n", name.c_str(),
                std::strerror(error));
-  return 74;
+  return ToInt(ExitCode::kIoError);
 }
 
 }  // namespace host

@@ -15,7 +15,7 @@ std::string ProgramHelp(const ProgramInfo& info);
 // Name, version and licence.
 std::string ProgramVersion(const std::string& name);
 
-// Writes `text` to standard output and flushes it: 0, or 74 with a line on
+// Writes `text` to standard output and flushes it: kOk, or kIoError with a line on
 // standard error naming why.
 int WriteStandardOutput(const std::string& name, const std::string& text);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/exit_codes.h"
 #include "host/interrupt.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
@@ -40,7 +41,7 @@ void Session::ScriptEnded(bool waited) {
                waited ? "the program waits for a key after the last one: add keys to --keys"
                       : "the program went on testing the keyboard after the last key: end it "
                         "with a key in --keys");
-  platform::Halt(124);
+  platform::Halt(ToInt(ExitCode::kKeysRanOut));
 }
 
 void Session::Deliver() {

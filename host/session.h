@@ -42,7 +42,7 @@ class Session : public platform::Host {
   const std::string& last_console_line() const { return last_line_; }
 
  private:
-  // Ends the run (124) with a hint: the program `waited` for a key the
+  // Ends the run (kKeysRanOut) with a hint: the program `waited` for a key the
   // script does not type, or went on testing the keyboard long after it.
   [[noreturn]] void ScriptEnded(bool waited);
   void AdvanceScript();

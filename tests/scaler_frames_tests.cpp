@@ -69,7 +69,7 @@ const Case kCases[] = {
      "another kind of frame"},
     {"Missing", [](const std::string&) { return std::string("99 0 3 0000000000000000\n"); }, 1,
      "frame 99: not recorded"},
-    {"Unreadable", [](const std::string&) { return std::string("frame two\n"); }, 2,
+    {"Unreadable", [](const std::string&) { return std::string("frame two\n"); }, 66,
      "line 1: expected"},
 };
 
@@ -92,6 +92,29 @@ TEST_P(ScalerFrames, ChecksARun) {
   const RunResult run = Check(dir / "expect.txt");
   EXPECT_EQ(run.exit_code, c.code) << run.err;
   EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+}
+
+// Words it cannot take end as every tool's do (64), an input it cannot read
+// as a PICTURE the programs cannot (66).
+TEST(ScalerFramesUsage, EndsWithTheCodesOfEveryTool) {
+  const std::string frames = (kBin / "scaler-frames").string();
+  const struct {
+    std::vector<std::string> argv;
+    int code;
+    const char* says;
+  } cases[] = {
+      {{frames, "--bogus", "plasma"}, 64, "unknown option '--bogus'"},
+      {{frames, "--print"}, 64, "no program given"},
+      {{frames, "--timeout", "soon", "--print", "plasma"}, 64, "bad --timeout"},
+      {{frames, "--keys", "/nonexistent/keys.txt", "--print", "plasma"},
+       66,
+       "cannot read the key script"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = RunCommand(c.argv);
+    EXPECT_EQ(run.exit_code, c.code) << c.argv[1] << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDifference, ScalerFrames, ::testing::ValuesIn(kCases),

@@ -45,13 +45,6 @@ int HalfWidth(int rx, int ry, int dy) {
 
 }  // namespace
 
-void Canvas::FillEllipse(int cx, int cy, int rx, int ry, int colour) {
-  for (int dy = -ry; dy <= ry; ++dy) {
-    const int w = HalfWidth(rx, ry, dy);
-    FillRect(cx - w, cy + dy, 2 * w + 1, 1, colour);
-  }
-}
-
 void Canvas::Ellipse(int cx, int cy, int rx, int ry, int colour) {
   for (int dy = -ry; dy <= ry; ++dy) {
     const int w = HalfWidth(rx, ry, dy);

@@ -22,8 +22,7 @@ class Canvas {
   void FillRect(int x, int y, int w, int h, int colour);
   void FrameRect(int x, int y, int w, int h, int colour);
   void Line(int x0, int y0, int x1, int y1, int colour);
-  // Filled ellipse with half-axes rx, ry around (cx, cy).
-  void FillEllipse(int cx, int cy, int rx, int ry, int colour);
+  // The outline of the ellipse with half-axes rx, ry around (cx, cy).
   void Ellipse(int cx, int cy, int rx, int ry, int colour);
   // Text in the 5x7 font, each font pixel scale x scale; returns the width drawn.
   int Text(int x, int y, std::string_view text, int colour, int scale = 1);

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "host/exit_codes.h"
 #include "tools/convert/pcx_writer.h"
 #include "tools/file_io.h"
 #include "tools/pictures.h"
@@ -12,7 +13,7 @@
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '-') {
     std::cerr << "usage: make_pictures OUTDIR\n";
-    return 64;
+    return host::ToInt(host::ExitCode::kUsage);
   }
   const std::filesystem::path root = argv[1];
   try {
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     }
   } catch (const pcxkit::Error& e) {
     std::cerr << "make_pictures: " << e.what() << "\n";
-    return 1;
+    return host::ToInt(host::ExitCode::kFailure);
   }
-  return 0;
+  return host::ToInt(host::ExitCode::kOk);
 }

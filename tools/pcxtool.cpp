@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/data_dir.h"
+#include "host/exit_codes.h"
 #include "host/output/standard_streams.h"
 #include "tools/convert/convert.h"
 #include "tools/convert/image_loader.h"
@@ -40,9 +41,10 @@ fs::path UserDrive() {
 using pcxkit::Error;
 using pcxkit::Quote;
 
-constexpr int kFailure = 1;
-constexpr int kUsage = 64;
-constexpr int kOutputFailed = 74;
+constexpr int kOk = host::ToInt(host::ExitCode::kOk);
+constexpr int kFailure = host::ToInt(host::ExitCode::kFailure);
+constexpr int kUsage = host::ToInt(host::ExitCode::kUsage);
+constexpr int kOutputFailed = host::ToInt(host::ExitCode::kIoError);
 
 class UsageError : public std::runtime_error {
  public:
@@ -94,7 +96,6 @@ as it is wide. A picture keeps its own shape on that screen:
   --no-dither  map colours without dithering (dithering is on by default)
   --drive C=DIR  install into the folder DIR as drive C: instead, as the
                programs take it (`stretch1 --drive C=DIR`); DIR must exist.
-               `--drive DIR` is the same.
 
 Colours are reduced to 256 with libimagequant. When a dithered picture would not
 fit in 65535 bytes, pcxtool tries less dithering, then fewer colours, and says
@@ -112,9 +113,7 @@ The output is written to a temporary file in its folder and renamed, so no
 partial file is ever left behind; a device or FIFO (/dev/stdout) is written
 into directly. The input must be a regular file.
 
-Exit status: 0 on success, 1 on failure, 64 on a usage error, 74 when
-standard output cannot be written.
-)";
+)" << host::ExitCodeHelp(host::kPcxtool);
 }
 
 struct Args {
@@ -156,12 +155,13 @@ Args Parse(int argc, char** argv) {
       } else {
         value = std::string(a.substr(8));
       }
-      // C=DIR as the programs take it, or the folder alone.
+      // C=DIR as the programs take it.
       const bool letter = value.size() >= 2 && value[1] == '=' &&
                           std::isalpha(static_cast<unsigned char>(value[0]));
-      if (letter && (value[0] | 0x20) != 'c')
+      if (!letter) throw UsageError("bad value " + Quote(value) + " for --drive: use C=DIR");
+      if ((value[0] | 0x20) != 'c')
         throw UsageError("the demos' pictures are on drive C:, not " + value.substr(0, 1) + ":");
-      args.drive = letter ? value.substr(2) : value;
+      args.drive = value.substr(2);
       if (args.drive->empty()) throw UsageError("--drive needs C=DIR");
     } else {
       throw UsageError("unknown option " + Quote(std::string(a)));
@@ -219,7 +219,7 @@ int Run(const Args& args) {
     const fs::path file = args.positional[0];
     const auto bytes = pcxkit::ReadFile(file);
     std::cout << "file: " << Quote(file) << "\n" << pcxkit::DescribePcx(bytes);
-    return 0;
+    return kOk;
   }
   const fs::path input = args.positional[0];
   if (args.command == "convert") {
@@ -228,7 +228,7 @@ int Run(const Args& args) {
     const pcxkit::Converted result = ConvertFile(input, args.convert);
     Write(output, result) << "wrote " << Quote(output) << ": " << result.pcx.size() << " bytes, "
                           << result.colours << " colours\n";
-    return 0;
+    return kOk;
   }
   const pcxkit::PictureSlot* slot = pcxkit::FindSlot(args.positional[1]);
   if (!slot)
@@ -255,7 +255,7 @@ int Run(const Args& args) {
   else
     report << "your drive C: " << Quote(drive)
            << " comes before the shipped one; run: " << slot->program << "\n";
-  return 0;
+  return kOk;
 }
 
 void Version(std::ostream& out) {
@@ -265,7 +265,7 @@ void Version(std::ostream& out) {
          "<https://www.gnu.org/licenses/gpl-3.0.html>. There is NO WARRANTY.\n";
 }
 
-// What was written to standard output, flushed: 0, or 74 when it failed
+// What was written to standard output, flushed: `code`, or kOutputFailed when it failed
 // (a full device, a closed pipe).
 int Flushed(int code) {
   errno = 0;
@@ -282,11 +282,11 @@ int Main(int argc, char** argv) {
     if (a == "--") break;
     if (a == "--help" || a == "-h" || (i == 1 && a == "help")) {
       Usage(std::cout);
-      return 0;
+      return kOk;
     }
     if (a == "--version") {
       Version(std::cout);
-      return 0;
+      return kOk;
     }
   }
   try {

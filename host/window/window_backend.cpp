@@ -5,7 +5,7 @@
 // or resized and blinks the text cursor. Keys go into the BIOS buffer as a
 // PC keyboard types them (sdl_key_codes.h, host_keys.h); F11/Alt+Enter and
 // F12 stay with the host. Closing the window ends the program as an
-// interrupt does: "^C", 255; so does the window destroyed from outside or the
+// interrupt does: "^C", kBreak; so does the window destroyed from outside or the
 // display going away (window_x11.h).
 #include <SDL2/SDL.h>
 

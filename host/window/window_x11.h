@@ -1,8 +1,8 @@
 // The window's connection to the X server. Left to Xlib, an error the
 // server reports or the connection lost (the server gone) end the process
-// with exit code 1 in the middle of an SDL call. Here both end the run as
+// with an exit code of its own in the middle of an SDL call. Here both end the run as
 // closing the window does: an interrupt, so the session ends with "^C" and
-// 255 and finishes its recordings; a lost connection is not touched again.
+// kBreak and finishes its recordings; a lost connection is not touched again.
 // The window destroyed by another client (xdotool windowclose) is closed.
 #pragma once
 

@@ -4,8 +4,10 @@
 
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
+#include "host/exit_codes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/skip.h"
 
@@ -63,6 +65,69 @@ TEST(ManPages, TheHeadlessExampleRunsTheProgramToItsEnd) {
     const auto run = RunCommand({std::string(SCALER_BIN_DIR) + "/" + program, "--video", "headless",
                                  "--keys", match[1], "--capture", (out.path() / "out").string()});
     EXPECT_EQ(run.exit_code, 0) << match[1] << ": " << run.err;
+  }
+}
+
+// The numbers in `text`.
+std::set<int> Numbers(const std::string& text) {
+  std::set<int> numbers;
+  const std::regex number(R"(\b[0-9]+\b)");
+  for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it)
+    numbers.insert(std::stoi(it->str()));
+  return numbers;
+}
+
+// The part of `text` from the line that starts with `from` up to the next
+// that starts with `to` (an empty `to`: the next blank line), or the end.
+std::string Section(const std::string& text, const std::string& from, const std::string& to) {
+  std::istringstream lines(text);
+  std::string section;
+  bool in = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (in && (to.empty() ? line.empty() : line.starts_with(to))) break;
+    if (line.starts_with(from)) in = true;
+    if (in) section += line + "\n";
+  }
+  return section;
+}
+
+// The manual pages' EXIT STATUS and the README's paragraph name the codes
+// of the exit code table that --help lists, no more and no fewer: each
+// code of the table (the first of the program's own), and no number that
+// is none of the table's.
+TEST(ManPages, ExitStatusIsTheExitCodeTables) {
+  const std::string source = SCALER_SOURCE_DIR;
+  const struct {
+    std::string what;
+    std::string text;
+    host::ExitCodeUser user;
+  } cases[] = {
+      {"stretch1.6",
+       Section(testing_support::ReadFile(std::string(SCALER_MAN_DIR) + "/stretch1.6"),
+               ".SH EXIT STATUS", ".SH"),
+       host::kPrograms},
+      {"pcxtool.1",
+       Section(testing_support::ReadFile(source + "/man/pcxtool.1"), ".SH EXIT STATUS", ".SH"),
+       host::kPcxtool},
+      {"README.md",
+       Section(testing_support::ReadFile(source + "/README.md"), "The exit code is the program's",
+               ""),
+       host::kPrograms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.text, "");
+    std::set<int> table;
+    const std::set<int> named = Numbers(c.text);
+    for (const host::ExitCodeRow& row : host::ExitCodeTable()) {
+      if (!(row.users & c.user)) continue;
+      const std::set<int> codes =
+          row.codes ? Numbers(row.codes) : std::set<int>{host::ToInt(row.code)};
+      table.insert(codes.begin(), codes.end());
+      const int first = row.codes ? std::stoi(row.codes) : host::ToInt(row.code);
+      EXPECT_TRUE(named.contains(first)) << first << " (" << row.meaning << ") is not named";
+    }
+    for (int code : named) EXPECT_TRUE(table.contains(code)) << code << " is not in the table";
   }
 }
 

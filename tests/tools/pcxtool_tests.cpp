@@ -446,6 +446,8 @@ TEST(Pcxtool, UsageErrorsExit64) {
       {"install", "a.png", "stretch1", "--drive"},
       {"install", "a.png", "stretch1", "--drive", "D=somewhere"},
       {"install", "a.png", "stretch1", "--drive=C="},
+      // A folder alone, which the programs refuse too.
+      {"install", "a.png", "stretch1", "--drive", "somewhere"},
       {"info"},
       {"info", "a.pcx", "--no-dither"},
   };
@@ -478,14 +480,14 @@ TEST(Pcxtool, InstallsWhereEachDemoLooks) {
   EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(drive / "ZIPS" / "GEN3.PCX")));
 
   r = RunCommand(
-      {PCXTOOL, "install", in, "stretch3", "--fill", "--drive=" + drive.path().string()});
+      {PCXTOOL, "install", in, "stretch3", "--fill", "--drive=C=" + drive.path().string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("C:\\qwork\\vornix1.pcx"), std::string::npos) << r.out;
   EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(drive / "qwork" / "vornix1.pcx")));
 
-  ExpectCleanFailure(drive,
-                     {PCXTOOL, "install", in, "stretch2", "--drive", (drive / "nope").string()},
-                     "does not exist");
+  ExpectCleanFailure(
+      drive, {PCXTOOL, "install", in, "stretch2", "--drive", "C=" + (drive / "nope").string()},
+      "does not exist");
 }
 
 // Every file under `folder` with its contents, to see that nothing changed.
