@@ -6,10 +6,14 @@ rate, as an SSH connection would pass it. Prints the bytes of each frame
 (one synchronized update each), the frames shown per second, the
 processor time, and how long a key takes to end the program. With --answer
 MS the "terminal" answers the program's status requests MS after reading
-them, as a terminal slow to draw does.
+them, as a terminal slow to draw does. With --flood BYTES_PER_S the
+"terminal" sends that many bytes a second during the animation that are no
+key: stray status answers (--flood-with answers), or Latin-1 text that is
+no UTF-8 (--flood-with latin1), to compare what each costs.
 
   bench/terminal_pipe.py [BUILD_DIR] [--graphics symbols|sixel] [--rate BYTES_PER_S]
                          [--seconds N] [--fps N] [--program stretch2] [--answer MS]
+                         [--flood BYTES_PER_S] [--flood-with answers|latin1]
 """
 import argparse
 import os
@@ -48,6 +52,16 @@ def Characters(data):
     return n
 
 
+def Send(fd, data):
+    """Writes all of `data`, waiting for room (the pty is non-blocking)."""
+    while data:
+        select.select([], [fd], [], 1)
+        try:
+            data = data[os.write(fd, data):]
+        except BlockingIOError:
+            pass
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build", nargs="?", default="build")
@@ -58,7 +72,12 @@ def main():
     ap.add_argument("--program", default="stretch2")
     ap.add_argument("--answer", type=float, default=-1,
                     help="answer status requests after MS; default: never")
+    ap.add_argument("--flood", type=float, default=0,
+                    help="bytes a second that are no key, during the animation")
+    ap.add_argument("--flood-with", choices=["answers", "latin1"], default="answers")
     a = ap.parse_args()
+    unit = b"\x1b[0n" if a.flood_with == "answers" else b"\xe9"
+    flood_budget, flooded = 0.0, 0
 
     argv = [os.path.join(a.build, "demos", a.program), "--video", "terminal",
             "--term-graphics", a.graphics, "--fps", a.fps]
@@ -67,6 +86,8 @@ def main():
         os.environ.update({"TERM": "xterm-256color", "COLORTERM": "truecolor"})
         os.execv(argv[0], argv)
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 100, 600, 520))
+    # Writes that do not fit now are left for later (the flood).
+    fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
 
     out = bytearray()
     start = time.monotonic()
@@ -89,21 +110,37 @@ def main():
                     due.append(now + a.answer / 1000)
                     scanned = st + 4
                 else:
-                    os.write(fd, b"\x1b[?62c")
+                    Send(fd, b"\x1b[?62c")
                     scanned = da + 3
             while due and due[0] <= now:
-                os.write(fd, b"\x1b[0n")
+                Send(fd, b"\x1b[0n")
                 due.pop(0)
+        if a.flood and sent_enter and key_sent is None:
+            flood_budget = min(flood_budget + (now - flood_last) * a.flood, a.flood * 0.02)
+            flood_last = now
+            n = int(flood_budget) // len(unit)
+            if n:
+                try:
+                    written_now = os.write(fd, unit * n)
+                except BlockingIOError:
+                    written_now = 0
+                # Whole units only, so that every answer stays one.
+                if written_now % len(unit):
+                    Send(fd, unit[written_now % len(unit):])
+                    written_now += len(unit) - written_now % len(unit)
+                flood_budget -= written_now
+                flooded += written_now
         if not sent_enter and now - start > 0.5:
-            os.write(fd, b"\r")  # past the title
+            Send(fd, b"\r")  # past the title
             sent_enter = True
             run_start, run_bytes = now, len(out)
+            flood_last = now
         if sent_enter and key_sent is None and now - run_start > a.seconds:
-            os.write(fd, b" ")  # ends the animation
+            Send(fd, b" ")  # ends the animation
             key_sent = last_key = now
             bytes_at_key = len(out)
         elif key_sent is not None and now - last_key > 0.5:
-            os.write(fd, b" ")  # and the next step, if there is one (stretch3's zoom)
+            Send(fd, b" ")  # and the next step, if there is one (stretch3's zoom)
             last_key = now
         want = 65536
         if a.rate:
@@ -113,6 +150,8 @@ def main():
         if want > 0 and select.select([fd], [], [], 0.002)[0]:
             try:
                 data = os.read(fd, want)
+            except BlockingIOError:
+                continue
             except OSError:
                 data = b""
             if not data:
@@ -166,6 +205,8 @@ def main():
               f"max {max(body)} bytes; cells written: mean {sum(cells) / len(cells):.0f}")
     print(f"  {shown} frames in {a.seconds:g} s: {shown / a.seconds:.1f} frames/s, "
           f"{(bytes_at_key - run_bytes) / a.seconds / 1e6:.2f} MB/s sent")
+    if a.flood:
+        print(f"  flood of {a.flood_with}: {flooded / a.seconds / 1e3:.0f} KB/s sent")
     print(f"  processor: {cpu:.2f} s in {ended - start:.1f} s "
           f"({100 * cpu / (ended - start):.0f}% of one core)")
     print(f"  key to exit: {1000 * (ended - key_sent):.0f} ms" +

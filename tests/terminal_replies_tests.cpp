@@ -178,6 +178,21 @@ TEST(TerminalReplies, NothingIsLeftForTheShell) {
   }
 }
 
+// Ctrl-C while the terminal is asked what it can do, its answer late: the
+// ending reads the answer, so that the shell does not get it.
+TEST(TerminalReplies, AnAnswerToTheStartUpQuestionIsReadAtTheEnd) {
+  PtySetup setup;
+  setup.hold_terminal = true;
+  PtyProgram run("stretch1", {"--video", "terminal"}, setup);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.Shows("\x1b[c")) << "the question";
+  run.Type("\x03");
+  std::this_thread::sleep_for(milliseconds(100));
+  run.Type("\x1b[?2;0;1000;1000S\x1b[?62;22c");
+  EXPECT_EQ(run.Exit(), 255);
+  EXPECT_EQ(run.LeftForShell(), "");
+}
+
 // TERM claims kitty (as when kitty's variables come along into another
 // terminal): kitty's images only once the terminal answered its query;
 // otherwise sixel where the device attributes name it, else symbols.

@@ -120,6 +120,9 @@ class TerminalBackend final : public Backend {
     std::string query(ask_for_kitty_ ? kKittyQuery : "");
     query += "\x1b[?2;1S\x1b[c";
     tty_->WriteAll(query, 200);
+    // Should the run end before the answers have come, they are waited for.
+    question_unanswered_ = true;
+    AwaitAtTheEnd();
     std::string answer;
     // A second for the answers to begin; while they come (split over reads
     // on a slow link), until a while after the last byte, within a bound.
@@ -136,6 +139,12 @@ class TerminalBackend final : public Backend {
       if (tty_->ReadSome(answer) != Tty::Read::kData) break;
       Decode(std::string_view(answer).substr(had));
       end = std::min(last, std::max(end, Clock::now() + milliseconds(kAnswerGapMs)));
+    }
+    // Answered, or late: never waited for again. Broken off by Ctrl-C or
+    // a signal, the ending waits for the answers a while.
+    if (AnswerComplete(answer) || !(InterruptRequested() || BreakTyped())) {
+      question_unanswered_ = false;
+      AwaitAtTheEnd();
     }
     if (ask_for_kitty_ && AnswerTakesKitty(answer))
       caps_.graphics = TermGraphics::kKitty;
@@ -335,11 +344,16 @@ class TerminalBackend final : public Backend {
   }
 
   // The answers the ending waits for: those on their way, for two round
-  // trips within bounds, where the terminal has ever answered.
+  // trips within bounds, where the terminal has ever answered; the answer
+  // to the start-up question broken off, for the longest of those.
   void AwaitAtTheEnd() {
-    const Clock::duration drain = std::clamp<Clock::duration>(
-        2 * round_trip_ + milliseconds(100), milliseconds(kMinDrainMs), milliseconds(kMaxDrainMs));
-    tty_->AwaitAnswers(answered_ever_ ? awaited() : 0, static_cast<int>(drain / milliseconds(1)));
+    const Clock::duration drain =
+        question_unanswered_
+            ? milliseconds(kMaxDrainMs)
+            : std::clamp<Clock::duration>(2 * round_trip_ + milliseconds(100),
+                                          milliseconds(kMinDrainMs), milliseconds(kMaxDrainMs));
+    tty_->AwaitAnswers(answered_ever_ ? awaited() : 0, question_unanswered_,
+                       static_cast<int>(drain / milliseconds(1)));
   }
 
   bool MayDraw() const {
@@ -513,6 +527,7 @@ class TerminalBackend final : public Backend {
   bool started_ = false;
   bool ask_for_sixel_ = false;
   bool ask_for_kitty_ = false;
+  bool question_unanswered_ = false;  // the start-up question broken off
   PixelSize graphics_limit_;
   int max_cols_ = 0, max_rows_ = 0;
   TermCaps caps_;

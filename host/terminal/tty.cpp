@@ -30,6 +30,7 @@ struct RestoreState {
   // The answers to status requests still on their way, and how long they
   // are waited for when giving the terminal back.
   volatile sig_atomic_t drain_answers = 0;
+  volatile sig_atomic_t drain_attributes = 0;  // and the device attributes
   volatile sig_atomic_t drain_ms = 0;
 };
 RestoreState g_state;
@@ -81,13 +82,14 @@ void WriteWhole(const char* p, size_t left) {
 }
 
 // Reads what the terminal sends (dropped) until `answers` answers to status
-// requests ("CSI 0 n") have come, or `ms`: so that none reaches the shell
-// after us. Nothing is asked here: a request of its own would be answered
-// to the shell by a terminal that reads again only after the end.
-void DrainAnswers(int answers, int ms) {
+// requests ("CSI 0 n") have come, and where `attributes`, the answer to the
+// device attributes request ("CSI ? ... c"), or `ms`: so that none reaches
+// the shell after us. Nothing is asked here: a request of its own would be
+// answered to the shell by a terminal that reads again only after the end.
+void DrainAnswers(int answers, bool attributes, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  int state = 0;  // 0 text, 1 ESC, 2 ESC [, 3 ESC [ 0
-  while (answers > 0) {
+  int state = 0;  // 0 text, 1 ESC, 2 ESC [, 3 ESC [ 0, 4 ESC [ ? and parameters
+  while (answers > 0 || attributes) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
             .count();
@@ -101,24 +103,32 @@ void DrainAnswers(int answers, int ms) {
       if (state == 3 && c == 'n') {
         --answers;
         state = 0;
-      } else if (state == 1 && c == '[')
+      } else if (state == 4 && c == 'c') {
+        attributes = false;
+        state = 0;
+      } else if (state == 4 && ((c >= '0' && c <= '9') || c == ';')) {
+        continue;
+      } else if (state == 1 && c == '[') {
         state = 2;
-      else if (state == 2 && c == '0')
-        state = 3;
-      else
+      } else if (state == 2 && (c == '0' || c == '?')) {
+        state = c == '0' ? 3 : 4;
+      } else {
         state = c == '\x1b' ? 1 : 0;
+      }
     }
   }
 }
 
 void RestoreNow() {
   const int answers = g_state.drain_answers, drain_ms = g_state.drain_ms;
+  const bool attributes = g_state.drain_attributes != 0;
   if (!g_state.active) return;
   g_state.active = 0;
   g_state.drain_answers = 0;
+  g_state.drain_attributes = 0;
   tcflush(g_state.out_fd, TCOFLUSH);
   WriteWhole(g_state.sequence, g_state.length);
-  if (answers > 0 && drain_ms > 0) DrainAnswers(answers, drain_ms);
+  if ((answers > 0 || attributes) && drain_ms > 0) DrainAnswers(answers, attributes, drain_ms);
   SetModes(g_state.saved);
 }
 
@@ -270,8 +280,9 @@ void Tty::Enter(std::string_view leave) {
   TakeOver();
 }
 
-void Tty::AwaitAnswers(int answers, int ms) {
+void Tty::AwaitAnswers(int answers, bool attributes, int ms) {
   g_state.drain_answers = answers;
+  g_state.drain_attributes = attributes;
   g_state.drain_ms = ms;
 }
 

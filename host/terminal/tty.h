@@ -31,11 +31,12 @@ class Tty {
   void Enter(std::string_view leave);
   // Gives the terminal back now (idempotent).
   void Restore();
-  // `answers` answers to status requests are on their way: when giving
+  // `answers` answers to status requests are on their way, and where
+  // `attributes`, the answer to the device attributes request: when giving
   // the terminal back (at every ending, a crash too, and a stop), wait `ms`
   // at most for them, so that they reach us and not the shell. Nothing is
   // asked then.
-  void AwaitAnswers(int answers, int ms);
+  void AwaitAnswers(int answers, bool attributes, int ms);
   bool entered() const;
 
   // Job control. StopAsked: SIGTSTP came (reading clears it). Stop gives
