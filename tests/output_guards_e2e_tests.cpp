@@ -143,8 +143,10 @@ TEST(FileSizeLimit, IsAWriteErrorInOneLineWithNoTemporaryLeft) {
       {"a recording", Stretch2("--record " + out + "/run.gif"), 74},
       {"a capture", Stretch2("--capture " + out + "/cap"), 74},
       {"the help into a file", Program("stretch1") + " --help > " + out + "/help.txt", 74},
+#ifdef PCXTOOL
       {"a converted picture", Quoted(PCXTOOL) + " convert " + out + "/in.png " + out + "/out.pcx",
        1},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,7 +205,9 @@ TEST(NotTheUsersOutput, IsRefusedAtTheStartAndLeftAsItIs) {
       const char* file;
     } runs[] = {
         {as_user + Stretch2("--record " + f + "/run.gif"), 73, "run.gif"},
+#ifdef PCXTOOL
         {as_user + Quoted(PCXTOOL) + " convert " + f + "/in.png " + f + "/out.pcx", 1, "out.pcx"},
+#endif
     };
     for (const Run& r : runs) {
       SCOPED_TRACE(std::string(c.what) + ", " + r.file);
