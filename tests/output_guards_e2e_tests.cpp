@@ -163,8 +163,9 @@ TEST(FileSizeLimit, IsAWriteErrorInOneLineWithNoTemporaryLeft) {
 // ---- Outputs that are not the user's to replace. ----
 
 // Run as an unprivileged user (CI runs as root, and drops to nobody): a file
-// the user could not write in place is refused at the start, 73 (pcxtool:
-// 1), and left as it was, owner and contents.
+// the user could not write in place (a recording, an earlier capture's
+// frames.tsv, a converted picture) is refused at the start, 73 (pcxtool: 1),
+// and left as it was, owner and contents.
 TEST(NotTheUsersOutput, IsRefusedAtTheStartAndLeftAsItIs) {
   if (::geteuid() != 0) SCALER_SKIP() << "needs root, to make files of two users";
   const std::string setpriv = FindProgram("setpriv").string();
@@ -188,7 +189,9 @@ TEST(NotTheUsersOutput, IsRefusedAtTheStartAndLeftAsItIs) {
     fs::create_directory(folder);
     ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
     WritePng(folder / "in.png", 16, 16, std::vector<uint8_t>(16 * 16 * 4, 0x40));
-    for (const char* name : {"run.gif", "out.pcx"}) {
+    fs::create_directory(folder / "cap");
+    ASSERT_EQ(::chmod((folder / "cap").c_str(), c.folder_mode), 0);
+    for (const char* name : {"run.gif", "out.pcx", "cap/frames.tsv"}) {
       const fs::path file = folder / name;
       std::FILE* f = std::fopen(file.c_str(), "wb");
       ASSERT_NE(f, nullptr);
@@ -205,6 +208,7 @@ TEST(NotTheUsersOutput, IsRefusedAtTheStartAndLeftAsItIs) {
       const char* file;
     } runs[] = {
         {as_user + Stretch2("--record " + f + "/run.gif"), 73, "run.gif"},
+        {as_user + Stretch2("--capture " + f + "/cap"), 73, "cap/frames.tsv"},
 #ifdef PCXTOOL
         {as_user + Quoted(PCXTOOL) + " convert " + f + "/in.png " + f + "/out.pcx", 1, "out.pcx"},
 #endif

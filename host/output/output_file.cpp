@@ -54,6 +54,16 @@ fs::path FolderOf(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
+bool IsRandomChar(char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+}
+
+}  // namespace
+
+std::string QuotePath(const fs::path& path) {
+  return "'" + Escaped(path.string()) + "'";
+}
+
 // A regular file that exists is replaced only where its user could have
 // written it in place: a file they may not write, or another user's file
 // in a sticky folder (/tmp), is theirs to keep, not ours to rename over.
@@ -72,16 +82,6 @@ void CheckReplaceable(const fs::path& target, const struct stat& st, const fs::p
     throw OutputError(shown, EPERM,
                       "cannot write " + QuotePath(shown) +
                           ": it belongs to another user in a sticky folder; it is left as it is");
-}
-
-bool IsRandomChar(char ch) {
-  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-}
-
-}  // namespace
-
-std::string QuotePath(const fs::path& path) {
-  return "'" + Escaped(path.string()) + "'";
 }
 
 OutputError::OutputError(const fs::path& path, int error)

@@ -33,6 +33,7 @@
 // Failures throw OutputError, which carries the path and the system's reason.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -131,6 +132,13 @@ class OutputFile {
   bool done_ = false;
   int stale_removed_ = 0;
 };
+
+// Throws OutputError naming `shown` unless the existing regular file `target`
+// (whose status is `st`) is the user's to replace: one they could write in
+// place, and in a sticky folder their own (or the folder's). OutputFile
+// checks this before it makes a temporary; a capture for its earlier files.
+void CheckReplaceable(const std::filesystem::path& target, const struct stat& st,
+                      const std::filesystem::path& shown);
 
 // The pattern OutputFile gives the temporary for `destination_name`: the
 // part before the six characters mkstemp fills in, e.g. ".out.gif-".

@@ -44,6 +44,14 @@ void CheckEntries(const fs::path& dir) {
       throw HostError("cannot write " + QuotePath(dir / name) +
                       ": it is there and is not a file of a capture");
     }
+    // A frame file or frames.tsv the user could not write in place is not
+    // theirs to remove and make anew.
+    try {
+      CheckReplaceable(dir / name, st, dir / name);
+    } catch (const OutputError& e) {
+      ::closedir(d);
+      throw HostError(e.what());
+    }
   }
   ::closedir(d);
 }
