@@ -23,6 +23,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/dist/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 # program's entry) and for pcxtool, compressed as Debian installs them.
 get_property(scaler_man_programs GLOBAL PROPERTY SCALER_PROGRAMS)
 set(scaler_man_pages)
+# Only the backends this build has: a line of another's is a comment.
+set(VIDEO_NAMES headless)
+set(WINDOW ".\\\" ")
+set(TERMINAL ".\\\" ")
+if(SCALER_WINDOW)
+  set(WINDOW "")
+  set(VIDEO_NAMES "window|${VIDEO_NAMES}")
+endif()
+if(SCALER_TERMINAL)
+  set(TERMINAL "")
+  set(VIDEO_NAMES "${VIDEO_NAMES}|terminal")
+endif()
 foreach(program IN LISTS scaler_man_programs)
   set(NAME ${program})
   set(VERSION ${PROJECT_VERSION})

@@ -78,18 +78,23 @@ std::unique_ptr<Backend> OpenTerminal(const HostOptions& options, std::string& w
 // opened, headless when a script types, and so on.
 constexpr BackendRow kBackends[] = {
 #ifdef SCALER_HAVE_WEB
-    {"web", "the page's canvas; the page's keyboard types into it", nullptr, Always, nullptr,
+    {"web", "the page's canvas; the page's keyboard types into it",
+     "the page's keyboard, and the touch keys below the screen", nullptr, Always, nullptr,
      OpenWebBackend},
 #endif
 #ifdef SCALER_HAVE_WINDOW
-    {"window", "an SDL2 window; the keyboard types into it", WindowOptions, Always, DisplayNamed,
-     OpenWindow},
+    {"window", "an SDL2 window; the keyboard types into it",
+     "the PC keyboard by key position; F11 or Alt+Enter: full screen; F12: "
+     "screenshot-NNNN.png in the working folder; Ctrl+Pause: Ctrl-Break; closing the window "
+     "ends the program",
+     WindowOptions, Always, DisplayNamed, OpenWindow},
 #endif
-    {"headless", "no screen; the scripted keyboard and a virtual clock", nullptr, WithScript,
-     nullptr, OpenHeadlessBackend},
+    {"headless", "no screen; the scripted keyboard and a virtual clock", "the keys of --keys alone",
+     nullptr, WithScript, nullptr, OpenHeadlessBackend},
 #ifdef SCALER_HAVE_TERMINAL
-    {"terminal", "the terminal itself: text, and pictures through libchafa", TerminalOptions,
-     InATerminal, TerminalToDrawOn, OpenTerminal},
+    {"terminal", "the terminal itself: text, and pictures through libchafa",
+     "the terminal's keys; Ctrl-C: Ctrl-Break", TerminalOptions, InATerminal, TerminalToDrawOn,
+     OpenTerminal},
 #endif
 };
 

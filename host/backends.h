@@ -16,6 +16,7 @@ namespace host {
 struct BackendRow {
   const char* name;     // --video NAME
   const char* summary;  // one line for --help
+  const char* keys;     // what the keyboard does in it, for --help (wrapped there)
   // Its own options and the settings they set (SettingsOf), or null. The
   // row is the program's, so a backend built as a module declares them
   // without being loaded.

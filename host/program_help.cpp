@@ -1,9 +1,11 @@
 #include "host/program_help.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "host/backends.h"
 #include "host/exit_codes.h"
 #include "host/key_script.h"
 #include "host/options.h"
@@ -11,23 +13,39 @@
 namespace host {
 namespace {
 
-// The names --keys takes, in any case, wrapped within 80 columns.
-std::string KeyNamesParagraph() {
-  std::string text, line = "Key names for --keys, in any case:";
-  const std::string names = KeyScript::KeyNames() + ".";
+// `line`, then `words` one by one, wrapped within 80 columns; a line after
+// the first starts with `indent`. Each word follows a blank.
+std::string Wrapped(std::string line, const std::string& words, const std::string& indent) {
+  std::string text;
   size_t at = 0;
-  while (at < names.size()) {
-    size_t end = names.find(' ', at);
-    if (end == std::string::npos) end = names.size();
-    const std::string word = names.substr(at, end - at);
+  while (at < words.size()) {
+    size_t end = words.find(' ', at);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(at, end - at);
     if (line.size() + 1 + word.size() > 80) {
       text += line + "\n";
-      line = " ";
+      line = indent;
     }
     line += " " + word;
     at = end + 1;
   }
   return text + line + "\n";
+}
+
+// What the keyboard does in each backend of this build, from its row.
+std::string BackendKeys() {
+  std::string text;
+  for (const BackendRow& row : BackendTable()) {
+    std::string name = std::string("  ") + row.name;
+    name.resize(std::max<size_t>(name.size() + 1, 11), ' ');
+    text += Wrapped(name, row.keys, std::string(11, ' '));
+  }
+  return text;
+}
+
+// The names --keys takes, in any case.
+std::string KeyNamesParagraph() {
+  return Wrapped("Key names for --keys, in any case:", KeyScript::KeyNames() + ".", " ");
 }
 
 }  // namespace
@@ -60,18 +78,11 @@ std::string ProgramHelp(const ProgramInfo& info) {
       "' puts a picture into yours, and\n"
       "--drive C=DIR replaces both.\n\nKeys";
   if (info.keys) text += std::string(": ") + info.keys;
-  text +=
-      ".\n"
-      "  window    the PC keyboard by key position; F11 or Alt+Enter: full screen;\n"
-      "            F12: screenshot-NNNN.png in the working folder; Ctrl+Pause:\n"
-      "            Ctrl-Break; closing the window ends the program\n"
-      "  terminal  the terminal's keys; Ctrl-C: Ctrl-Break\n"
-      "  headless  the keys of --keys alone\n" +
-      KeyNamesParagraph() +
-      "Ctrl-C in the shell, SIGTERM or SIGHUP end a run as Ctrl-Break does, its outputs\n"
-      "whole.\n"
-      "\n" +
-      ExitCodeHelp(kPrograms) + "\nSee " + name + "(6).\n";
+  text += ".\n" + BackendKeys() + KeyNamesParagraph() +
+          "Ctrl-C in the shell, SIGTERM or SIGHUP end a run as Ctrl-Break does, its outputs\n"
+          "whole.\n"
+          "\n" +
+          ExitCodeHelp(kPrograms) + "\nSee " + name + "(6).\n";
   return text;
 }
 

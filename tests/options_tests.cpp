@@ -11,6 +11,7 @@
 
 #include "host/backends.h"
 #include "host/options.h"
+#include "host/program_help.h"
 #include "host/record/outputs.h"
 #ifdef SCALER_HAVE_WINDOW
 #include "host/window/window_settings.h"
@@ -225,6 +226,31 @@ TEST(OptionTable, EveryOptionHasOneRowAndAHelpLine) {
   for (const std::string& name : names) {
     EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
     EXPECT_NE(usage.find("\n  " + name + " "), std::string::npos) << name << " in\n" << usage;
+  }
+}
+
+// --help tells the keys and the options of each backend of this build,
+// from its row, and nothing of a backend the build has not: a build
+// without the window offers no F11, F12, --scale or --fullscreen.
+TEST(ProgramHelp, TellsOnlyTheBackendsOfThisBuild) {
+  const struct {
+    const char* backend;
+    std::vector<std::string> its_own;  // words of the help no other backend brings
+  } cases[] = {
+      {"window",
+       {"F11", "F12", "Alt+Enter", "--scale", "--fullscreen", "options of --video window"}},
+      {"terminal", {"Ctrl-C: Ctrl-Break", "--term-", "options of --video terminal"}},
+  };
+  const std::string help = host::ProgramHelp({"stretch1", "zips/gen3.pcx", "a summary", "a key"});
+  for (const host::BackendRow& row : host::BackendTable())
+    EXPECT_NE(help.find("\n  " + std::string(row.name) + " "), std::string::npos) << row.name;
+  for (const auto& c : cases) {
+    const bool built = host::FindBackend(c.backend) != nullptr;
+    for (const std::string& word : c.its_own)
+      EXPECT_EQ(help.find(word) != std::string::npos, built)
+          << c.backend << (built ? " is built, its '" : " is not built, yet '") << word << "' is "
+          << (built ? "not " : "") << "in\n"
+          << help;
   }
 }
 

@@ -1,5 +1,6 @@
-// The manual pages: each renders without a warning and names every option
-// its program's --help names, so that the two cannot drift apart.
+// The manual pages: each renders without a warning and names the options
+// its program's --help names, no more and no fewer, so that the two cannot
+// drift apart.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -47,6 +48,9 @@ TEST(ManPages, RenderCleanlyAndNameEveryOption) {
     EXPECT_GT(in_help.size(), 6u);
     for (const std::string& option : in_help)
       EXPECT_TRUE(in_page.contains(option)) << option << " is not in " << c.page;
+    // Nor more: a backend's options are in the page where the build has it.
+    for (const std::string& option : in_page)
+      EXPECT_TRUE(in_help.contains(option)) << option << " of " << c.page << " is not in --help";
   }
 }
 
