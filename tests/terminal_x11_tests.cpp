@@ -363,6 +363,30 @@ TEST_F(TerminalX11, Stretch1FramesAsSixelImages) {
   EXPECT_EQ(run->Await("code"), "0");
 }
 
+// kitty's variables in an xterm (TERM=xterm-kitty carried along): xterm
+// does not answer kitty's query, so the picture is xterm's own sixel, not
+// kitty images it would swallow and leave black.
+TEST_F(TerminalX11, KittyClaimedInXtermShowsSixel) {
+  TempDir capture;
+  const RunResult headless =
+      RunProgram("stretch1", {"--video", "headless", "--keys", "enter"}, capture.path());
+  ASSERT_GE(headless.frames.size(), 2u);
+  const IndexedPng png = ReadIndexedPng(capture.path() / headless.frames[1].file);
+  auto run = Start("stretch1", {}, {{"TERM", "xterm-kitty"}, {"KITTY_WINDOW_ID", "1"}});
+  ASSERT_TRUE(run->has_window());
+  run->AwaitShown();
+  run->Keys("Return");
+  const auto close = [&](const Shot& s) {
+    return s.width == kCols * kCellW && ComparePixels(s, png, kSixelTolerance).over == 0;
+  };
+  const Shot shot = run->ShotWhere(close);
+  Dump(shot, "kitty-claimed");
+  const Compared c = ComparePixels(shot, png, kSixelTolerance);
+  EXPECT_EQ(c.over, 0) << "of " << c.pixels << "; the worst " << c.max_distance << " off";
+  run->Keys("Return Return Return Return");
+  EXPECT_EQ(run->Await("code"), "0");
+}
+
 // A terminal wider than xterm's largest sixel image (1000x1000 unless
 // configured): the picture is fitted inside it, not lost.
 TEST_F(TerminalX11, SixelFitsTheLargestImage) {
