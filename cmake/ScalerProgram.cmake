@@ -64,6 +64,26 @@ function(_scaler_c_string var text)
   set(${var} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
+# Stops the configuration when none of the sources declares the program:
+# without it the link fails on a symbol of main()'s, far from the cause.
+# Sources that do not exist yet (made by the build) cannot be read: then
+# the link's own message names SCALER_PROGRAM.
+function(_scaler_check_declared name)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${path})
+      return()
+    endif()
+    file(STRINGS ${path} declarations REGEX "SCALER_PROGRAM[ \t]*\\(")
+    if(declarations)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "scaler_add_program(${name}): no source says SCALER_PROGRAM(\"${name}\", "
+                      "ZeroGlobals, MainSequence); one must, at namespace scope "
+                      "(platform/program.h)")
+endfunction()
+
 function(scaler_add_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "DRIVE_C;SHARE;SUMMARY;KEYS;RECORDING"
     "SOURCES;PICTURES")
@@ -78,6 +98,7 @@ function(scaler_add_program name)
       message(FATAL_ERROR "scaler_add_program(${name}): no tabs, line ends, quotes or backslashes in \"${text}\"")
     endif()
   endforeach()
+  _scaler_check_declared(${name} ${arg_SOURCES})
   if(NOT arg_SHARE)
     set(arg_SHARE ${name})
   endif()
@@ -90,8 +111,15 @@ function(scaler_add_program name)
     list(GET arg_PICTURES 0 picture)
   endif()
 
+  # The manual pages are this tree's (packaging.cmake makes one for every
+  # program it installs); --help names a page only where there is one.
+  set(manual "")
+  if(SCALER_PROGRAM_MANUALS AND NOT SCALER_PROGRAM_NO_INSTALL)
+    set(manual "${name}(6)")
+  endif()
+
   # main(): the host runs the declared program with what is said of it here.
-  foreach(field share SCALER_PACKAGE_MODULE_DIR picture arg_SUMMARY arg_KEYS)
+  foreach(field share SCALER_PACKAGE_MODULE_DIR picture arg_SUMMARY arg_KEYS manual)
     _scaler_c_string(c_${field} "${${field}}")
   endforeach()
   set(main ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
@@ -101,11 +129,19 @@ function(scaler_add_program name)
 
 int main(int argc, char** argv) {
   return ProgramMain(argc, argv, {@c_share@, @c_SCALER_PACKAGE_MODULE_DIR@,
-                                 @c_picture@, @c_arg_SUMMARY@, @c_arg_KEYS@});
+                                 @c_picture@, @c_arg_SUMMARY@, @c_arg_KEYS@, @c_manual@});
 }
 ]] @ONLY)
   add_executable(${name} ${arg_SOURCES} ${main})
   target_link_libraries(${name} PRIVATE ScalerDemos::program)
+  # Optimised unless the project chose a build type: a program that draws
+  # every pixel with PutPixel runs about ten times faster at -O3 than at
+  # CMake's default of no optimisation at all.
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(NOT multi_config AND NOT CMAKE_BUILD_TYPE)
+    separate_arguments(release_flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS_RELEASE}")
+    target_compile_options(${name} PRIVATE ${release_flags})
+  endif()
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${SCALER_PROGRAM_OUTPUT_DIRECTORY}
     SCALER_PICTURES "${arg_PICTURES}"

@@ -39,6 +39,7 @@ constexpr const char* kUsage =
     "  --print          write the expected file of this run to standard output\n"
     "  --capture DIR    keep the frames in DIR (default: a temporary folder)\n"
     "  --timeout S      end a run that takes longer than S seconds (default 60)\n"
+    "  -h, --help       this text\n"
     "\n";
 
 int Usage(const std::string& message) {

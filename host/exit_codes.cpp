@@ -6,7 +6,9 @@ namespace host {
 namespace {
 
 constexpr ExitCodeRow kRows[] = {
-    {ExitCode::kOk, kPrograms, "the program's end, also after \"PCX Not Found\""},
+    {ExitCode::kOk, kPrograms, "the program's end, also after \"PCX Not Found\"", nullptr,
+     ForPictures::kWith},
+    {ExitCode::kOk, kPrograms, "the program's end", nullptr, ForPictures::kWithout},
     {ExitCode::kOk, kPcxtool, "the picture was converted, installed or described"},
     {ExitCode::kOk, kScalerFrames, "the run matches the expected file (or --print wrote it)"},
     {ExitCode::kFailure, kScalerFrames, "the run differs from the expected file"},
@@ -16,7 +18,8 @@ constexpr ExitCodeRow kRows[] = {
      "100, 203, 204, 2 ..."},
     {ExitCode::kBreak, kPrograms, "Ctrl-Break (\"^C\"), SIGINT, SIGTERM, SIGHUP"},
     {ExitCode::kUsage, kPrograms | kPcxtool | kScalerFrames, "a usage error"},
-    {ExitCode::kNoInput, kPrograms, "PICTURE cannot be read or converted"},
+    {ExitCode::kNoInput, kPrograms, "PICTURE cannot be read or converted", nullptr,
+     ForPictures::kWith},
     {ExitCode::kNoInput, kScalerFrames, "the key script or the expected file cannot be read"},
     {ExitCode::kCannotCreate, kPrograms, "a capture or recording cannot be created"},
     {ExitCode::kCannotCreate, kScalerFrames, "no folder for the frames can be made"},
@@ -31,10 +34,11 @@ std::span<const ExitCodeRow> ExitCodeTable() {
   return kRows;
 }
 
-std::string ExitCodeHelp(ExitCodeUser user) {
+std::string ExitCodeHelp(ExitCodeUser user, bool pictures) {
   std::string text = "Exit codes:\n";
+  const ForPictures other = pictures ? ForPictures::kWithout : ForPictures::kWith;
   for (const ExitCodeRow& row : kRows) {
-    if (!(row.users & user)) continue;
+    if (!(row.users & user) || row.pictures == other) continue;
     std::string code =
         "  " + (row.codes ? std::string(row.codes) : std::to_string(ToInt(row.code)));
     code.resize(code.size() < 12 ? 12 : code.size() + 2, ' ');

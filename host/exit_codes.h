@@ -34,17 +34,23 @@ enum ExitCodeUser : unsigned {
   kScalerFrames = 4,
 };
 
+// Which programs a row of kPrograms is for: a program that opens a picture
+// (a PICTURE argument, "PCX Not Found") has rows that others have not.
+enum class ForPictures { kAny, kWith, kWithout };
+
 struct ExitCodeRow {
   ExitCode code;
   unsigned users;  // ExitCodeUser bits
   const char* meaning;
   const char* codes = nullptr;  // shown instead of `code`: the program's own
+  ForPictures pictures = ForPictures::kAny;
 };
 
 // In the order --help lists them.
 std::span<const ExitCodeRow> ExitCodeTable();
 
-// "Exit codes:" and one line for each of `user`'s, within 80 columns.
-std::string ExitCodeHelp(ExitCodeUser user);
+// "Exit codes:" and one line for each of `user`'s, within 80 columns; for
+// a program, those of one that opens a picture or of one that does not.
+std::string ExitCodeHelp(ExitCodeUser user, bool pictures = true);
 
 }  // namespace host

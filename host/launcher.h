@@ -17,6 +17,7 @@ struct ProgramInfo {
   const char* picture;  // the picture on drive C: that PICTURE stands in for; null: none
   const char* summary;  // what it shows, one line; null: none
   const char* keys;     // what it waits for, one line; null: none
+  const char* manual;   // its manual page, "stretch1(6)"; null: none
 };
 
 // `shipped_drive_c` is the drive C: that ships with the program, under the

@@ -154,10 +154,9 @@ std::span<const OptionRow<HostOptions>> HostOptionTable() {
   return Rows();
 }
 
-std::string HostUsage(const std::string& name) {
-  std::string text =
-      "usage: " + name +
-      " [options] [PICTURE]\nOptions of the emulated PC (the program itself takes none):\n";
+std::string HostUsage(const std::string& name, bool picture) {
+  std::string text = "usage: " + name + (picture ? " [options] [PICTURE]" : " [options]") +
+                     "\nOptions of the emulated PC (the program itself takes none):\n";
   for (const HostOption& row : Rows()) text += OptionHelp(row);
   for (const BackendRow& backend : BackendTable()) {
     if (!backend.options) continue;

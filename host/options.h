@@ -81,7 +81,8 @@ struct UsageError {
 std::variant<HostOptions, UsageError> ParseHostOptions(
     int argc, const char* const* argv, const std::filesystem::path& default_drive_c);
 
-// The --help text, for the program `name`.
-std::string HostUsage(const std::string& name);
+// The --help text's usage line and options, for the program `name`; the
+// usage line offers a PICTURE only to a program that takes one.
+std::string HostUsage(const std::string& name, bool picture = true);
 
 }  // namespace host

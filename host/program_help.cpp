@@ -61,7 +61,7 @@ std::string ProgramHelp(const ProgramInfo& info) {
             "A DOS graphics demonstration of 1996 (320x200, 256 colours) on a small emulated PC\n"
             "with a VGA card: a title screen, a key, then its picture scaled again and again.\n\n"
           : ".\nA program on a small emulated PC with a VGA card (320x200, 256 colours).\n\n";
-  text += HostUsage(name);
+  text += HostUsage(name, info.picture != nullptr);
   if (info.picture) {
     std::string dos = std::string("C:\\") + info.picture;
     for (char& ch : dos)
@@ -72,17 +72,19 @@ std::string ProgramHelp(const ProgramInfo& info) {
   }
   text +=
       "\nDrive C: is your own drive, $XDG_DATA_HOME/scaler-demos/C (by default\n"
-      "~/.local/share/scaler-demos/C), over the one the programs ship with, file by\n"
-      "file; 'pcxtool install PICTURE " +
-      name +
-      "' puts a picture into yours, and\n"
-      "--drive C=DIR replaces both.\n\nKeys";
+      "~/.local/share/scaler-demos/C), over the one the programs ship with, file by\n";
+  // pcxtool installs pictures only for the programs that open one.
+  text += info.picture ? "file; 'pcxtool install PICTURE " + name +
+                             "' puts a picture into yours, and\n"
+                             "--drive C=DIR replaces both.\n\nKeys"
+                       : std::string("file; --drive C=DIR replaces both.\n\nKeys");
   if (info.keys) text += std::string(": ") + info.keys;
   text += ".\n" + BackendKeys() + KeyNamesParagraph() +
           "Ctrl-C in the shell, SIGTERM or SIGHUP end a run as Ctrl-Break does, its outputs\n"
           "whole.\n"
           "\n" +
-          ExitCodeHelp(kPrograms) + "\nSee " + name + "(6).\n";
+          ExitCodeHelp(kPrograms, info.picture != nullptr);
+  if (info.manual) text += std::string("\nSee ") + info.manual + ".\n";
   return text;
 }
 

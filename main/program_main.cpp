@@ -12,7 +12,8 @@ namespace {
 
 void ZeroGlobals() {
   MCGA_ZeroGlobals();
-  if (platform::kThisProgram.zero_globals) platform::kThisProgram.zero_globals();
+  if (platform::kDeclaredBy_SCALER_PROGRAM.zero_globals)
+    platform::kDeclaredBy_SCALER_PROGRAM.zero_globals();
 }
 
 // A field given and not empty: one left out of the braces is null.
@@ -28,9 +29,10 @@ const char* OrNull(const char* text) {
 
 int ProgramMain(int argc, char** argv, const ProgramPlace& place) {
   if (Given(place.module_dir)) host::SetPackageModuleDir(place.module_dir);
-  const host::ProgramInfo info{platform::kThisProgram.name, OrNull(place.picture),
-                               OrNull(place.summary), OrNull(place.keys)};
-  const platform::Program program{ZeroGlobals, MCGA_StartUp, platform::kThisProgram.main_sequence};
+  const host::ProgramInfo info{platform::kDeclaredBy_SCALER_PROGRAM.name, OrNull(place.picture),
+                               OrNull(place.summary), OrNull(place.keys), OrNull(place.manual)};
+  const platform::Program program{ZeroGlobals, MCGA_StartUp,
+                                  platform::kDeclaredBy_SCALER_PROGRAM.main_sequence};
   const std::filesystem::path shipped = Given(place.share)
                                             ? host::InstallRoot() / "share" / place.share / "C"
                                             : std::filesystem::path();

@@ -3,7 +3,7 @@
 // program's main() a call of ProgramMain:
 //
 //   int main(int argc, char** argv) {
-//     return ProgramMain(argc, argv, {"plasma", "/usr/lib/scaler-demos", "", "", ""});
+//     return ProgramMain(argc, argv, {"plasma", "/usr/lib/scaler-demos", "", "", "", ""});
 //   }
 #pragma once
 
@@ -22,6 +22,8 @@ struct ProgramPlace {
   // What it shows and what it waits for, one line each, for --help.
   const char* summary;
   const char* keys;
+  // Its manual page, "plasma(6)", which --help names; none: it has none.
+  const char* manual;
 };
 
 // Parses the host options and runs the program; its exit code.

@@ -19,12 +19,14 @@ struct ProgramDeclaration {
   void (*main_sequence)();
 };
 
-// The running program's declaration: SCALER_PROGRAM defines it.
-extern const ProgramDeclaration kThisProgram;
+// The running program's declaration: SCALER_PROGRAM defines it. Named so
+// that a program linked without one fails with a message that says what
+// is missing ("undefined reference to platform::kDeclaredBy_SCALER_PROGRAM").
+extern const ProgramDeclaration kDeclaredBy_SCALER_PROGRAM;
 
 }  // namespace platform
 
-#define SCALER_PROGRAM(NAME, ZERO_GLOBALS, MAIN_SEQUENCE)       \
-  const ::platform::ProgramDeclaration platform::kThisProgram { \
-    NAME, ZERO_GLOBALS, MAIN_SEQUENCE                           \
+#define SCALER_PROGRAM(NAME, ZERO_GLOBALS, MAIN_SEQUENCE)                     \
+  const ::platform::ProgramDeclaration platform::kDeclaredBy_SCALER_PROGRAM { \
+    NAME, ZERO_GLOBALS, MAIN_SEQUENCE                                         \
   }

@@ -36,6 +36,17 @@ cmake -S examples -B "$scratch/plasma" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$scratch/plasma" >/dev/null
 program=$scratch/plasma/bin/plasma
+# No build type given: the program is still optimised.
+plasma_flags=$(ninja -C "$scratch/plasma" -t commands plasma | grep -F plasma.cpp)
+grep -qE -- ' -O[23s]( |$)' <<<"$plasma_flags" ||
+  { echo "$0: plasma.cpp is not optimised without a build type: $plasma_flags" >&2; exit 1; }
+echo "no build type: plasma.cpp compiled with $(grep -oE -- ' -O[0-9s]' <<<"$plasma_flags" | tail -1)"
+# A program without pictures or a manual page offers neither.
+if "$program" --help | grep -E 'PICTURE|pcxtool|\([0-9]\)'; then
+  echo "$0: plasma's --help offers what it does not have" >&2
+  exit 1
+fi
+echo "plasma --help names no PICTURE, pcxtool or manual page"
 "$prefix/bin/scaler-frames" --keys examples/keys.txt --expect examples/frames.txt "$program"
 echo "ran $program headless: exit 0, its frames as expected"
 ctest --test-dir "$scratch/plasma" --output-on-failure >/dev/null
@@ -45,15 +56,41 @@ TERM=xterm timeout -k 5 60 script -qec "$program --video terminal --term-graphic
   --keys '+300ms enter +300ms enter +10 space'" /dev/null | grep -q "Plasma ended"
 echo "ran in a terminal with the package's module"
 
+# A program that forgets SCALER_PROGRAM: the configuration stops, naming it.
+mkdir -p "$scratch/undeclared"
+sed '/^SCALER_PROGRAM/d' examples/plasma.cpp > "$scratch/undeclared/plasma.cpp"
+sed 's/^scaler_add_frames_test.*//' examples/CMakeLists.txt > "$scratch/undeclared/CMakeLists.txt"
+if cmake -S "$scratch/undeclared" -B "$scratch/undeclared/build" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$scratch/undeclared.log" 2>&1 ||
+  ! grep -q 'no source says SCALER_PROGRAM' "$scratch/undeclared.log"; then
+  echo "$0: a program without SCALER_PROGRAM configured, or without naming it:" >&2
+  cat "$scratch/undeclared.log" >&2
+  exit 1
+fi
+echo "without SCALER_PROGRAM: $(grep -o 'no source says SCALER_PROGRAM[^;]*' "$scratch/undeclared.log")"
+
 # With pkg-config and a main() of one's own.
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 cat > "$scratch/main.cpp" <<'MAIN'
 #include "main/program_main.h"
-int main(int argc, char** argv) { return ProgramMain(argc, argv, {"", SCALER_MODULE_DIR, "", "", ""}); }
+int main(int argc, char** argv) { return ProgramMain(argc, argv, {"", SCALER_MODULE_DIR, "", "", "", ""}); }
 MAIN
-# shellcheck disable=SC2046
-c++ -o "$scratch/plasma-pc" examples/plasma.cpp "$scratch/main.cpp" \
-  -DSCALER_MODULE_DIR="\"$(pkg-config --variable=moduledir scaler-demos)\"" \
-  $(pkg-config --cflags --libs scaler-demos)
+pc_build() {  # pc_build OUTPUT SOURCE...
+  local output=$1
+  shift
+  # shellcheck disable=SC2046
+  c++ -o "$output" "$@" "$scratch/main.cpp" \
+    -DSCALER_MODULE_DIR="\"$(pkg-config --variable=moduledir scaler-demos)\"" \
+    $(pkg-config --cflags --libs scaler-demos)
+}
+pc_build "$scratch/plasma-pc" examples/plasma.cpp
 "$prefix/bin/scaler-frames" --keys examples/keys.txt --expect examples/frames.txt "$scratch/plasma-pc"
 echo "built with pkg-config, the same frames"
+# Without SCALER_PROGRAM the link fails, naming it.
+if pc_build "$scratch/undeclared-pc" "$scratch/undeclared/plasma.cpp" 2>"$scratch/undeclared-pc.log" ||
+  ! grep -q 'SCALER_PROGRAM' "$scratch/undeclared-pc.log"; then
+  echo "$0: linked without SCALER_PROGRAM, or failed without naming it:" >&2
+  cat "$scratch/undeclared-pc.log" >&2
+  exit 1
+fi
+echo "linked without SCALER_PROGRAM: $(grep -o 'undefined reference to .*SCALER_PROGRAM.' "$scratch/undeclared-pc.log" | head -1)"

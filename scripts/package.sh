@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the .deb with CPack in BUILD_DIR (default: build), unpacks it into a
-# scratch folder and runs stretch1 headless from there with the installed
-# pictures: the package is whole and finds its drive C: where it lies.
+# Builds the .debs with CPack in BUILD_DIR (default: build), unpacks them into
+# a scratch folder and runs stretch1 headless from there with the installed
+# pictures: the package is whole and finds its drive C: where it lies, and
+# no file of either holds a path of the machine that built it.
 #   scripts/package.sh            build, check, leave the .deb in BUILD_DIR
 #   scripts/package.sh --install  also apt-get install it, run it, remove it
 #   scripts/package.sh --help     this text
@@ -9,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
   "" | --install) ;;
-  -h | --help) sed -n '2,7s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -h | --help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
   *) echo "usage: $0 [--install | --help]" >&2; exit 64 ;;
 esac
 dir=${BUILD_DIR:-build}
@@ -17,12 +18,36 @@ scripts/install-deps.sh
 scripts/build.sh
 (cd "$dir" && cpack -G DEB >/dev/null)
 deb=$(ls -t "$dir"/scaler-demos_*.deb | head -1)
+dev_deb=$(ls -t "$dir"/scaler-demos-dev_*.deb | head -1)
 echo "package: $deb"
 dpkg-deb --field "$deb" Package Version Depends
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$deb" "$scratch/root"
+dpkg -x "$dev_deb" "$scratch/dev"
+
+# Nothing shipped names the machine that built it: no file of either
+# package (compressed ones read through) holds the clone's path or the
+# build folder's.
+built_paths=("$(pwd -P)" "$(cd "$dir" && pwd -P)")
+[ "$(pwd)" = "$(pwd -P)" ] || built_paths+=("$(pwd)")
+holding=()
+while IFS= read -r -d '' file; do
+  for path in "${built_paths[@]}"; do
+    if case "$file" in *.gz) zcat -f -- "$file" ;; *) cat -- "$file" ;; esac |
+      grep -qaF -- "$path"; then
+      holding+=("${file#"$scratch"/}: $path")
+      break
+    fi
+  done
+done < <(find "$scratch/root" "$scratch/dev" -type f -print0)
+if [ ${#holding[@]} -gt 0 ]; then
+  printf '%s: the packages hold a path of the build:\n' "$0" >&2
+  printf '  %s\n' "${holding[@]}" >&2
+  exit 1
+fi
+echo "no file of the packages holds ${built_paths[*]}"
 run() {
   local bin=$1
   XDG_DATA_HOME="$scratch/no-user-data" "$bin" --video headless \
@@ -47,6 +72,8 @@ for page in "${pages[@]}"; do
   test -s "$scratch/root/usr/share/man/$page.gz"
   echo "manual: usr/share/man/$page.gz"
 done
+test -s "$scratch/dev/usr/share/man/man1/scaler-frames.1.gz"
+echo "manual: usr/share/man/man1/scaler-frames.1.gz (scaler-demos-dev)"
 # A menu entry per program, valid as the desktops read them, and the README
 # written for the installed system.
 while IFS=$'\t' read -r program _; do

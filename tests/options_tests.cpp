@@ -241,7 +241,8 @@ TEST(ProgramHelp, TellsOnlyTheBackendsOfThisBuild) {
        {"F11", "F12", "Alt+Enter", "--scale", "--fullscreen", "options of --video window"}},
       {"terminal", {"Ctrl-C: Ctrl-Break", "--term-", "options of --video terminal"}},
   };
-  const std::string help = host::ProgramHelp({"stretch1", "zips/gen3.pcx", "a summary", "a key"});
+  const std::string help =
+      host::ProgramHelp({"stretch1", "zips/gen3.pcx", "a summary", "a key", "stretch1(6)"});
   for (const host::BackendRow& row : host::BackendTable())
     EXPECT_NE(help.find("\n  " + std::string(row.name) + " "), std::string::npos) << row.name;
   for (const auto& c : cases) {
@@ -251,6 +252,37 @@ TEST(ProgramHelp, TellsOnlyTheBackendsOfThisBuild) {
           << c.backend << (built ? " is built, its '" : " is not built, yet '") << word << "' is "
           << (built ? "not " : "") << "in\n"
           << help;
+  }
+}
+
+// --help offers only what the program has: a PICTURE, pcxtool and exit code
+// 66 to a program that opens a picture, a manual page where there is one.
+TEST(ProgramHelp, NamesPicturesAndManualPageOnlyWhereTheProgramHasThem) {
+  struct Case {
+    const char* what;
+    host::ProgramInfo info;
+    bool pictures, manual;
+  };
+  const Case cases[] = {
+      {"a demo",
+       {"stretch1", "zips/gen3.pcx", "three frames", "any key", "stretch1(6)"},
+       true,
+       true},
+      {"a program of one's own", {"plasma", nullptr, "a plasma", "any key", nullptr}, false, false},
+      {"a picture but no page", {"viewer", "pics/a.pcx", nullptr, nullptr, nullptr}, true, false},
+  };
+  for (const Case& c : cases) {
+    const std::string help = host::ProgramHelp(c.info);
+    SCOPED_TRACE(std::string(c.what) + ":\n" + help);
+    for (const char* word : {"PICTURE", "pcxtool", "PCX Not Found", "\n  66 "})
+      EXPECT_EQ(help.find(word) != std::string::npos, c.pictures) << word;
+    EXPECT_EQ(help.find("(6)") != std::string::npos, c.manual);
+    if (c.manual) {
+      EXPECT_NE(help.find(std::string("See ") + c.info.manual + "."), std::string::npos);
+    }
+    // What every program has stays.
+    for (const char* word : {"--drive C=DIR", "--keys", "\n  124 "})
+      EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
 

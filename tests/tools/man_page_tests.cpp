@@ -34,6 +34,7 @@ TEST(ManPages, RenderCleanlyAndNameEveryOption) {
       {SCALER_BIN_DIR "/stretch2", "stretch2.6"},
       {SCALER_BIN_DIR "/stretch3", "stretch3.6"},
       {PCXTOOL, "pcxtool.1"},
+      {SCALER_BIN_DIR "/scaler-frames", "scaler-frames.1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
@@ -113,6 +114,10 @@ TEST(ManPages, ExitStatusIsTheExitCodeTables) {
       {"pcxtool.1",
        Section(testing_support::ReadFile(source + "/man/pcxtool.1"), ".SH EXIT STATUS", ".SH"),
        host::kPcxtool},
+      {"scaler-frames.1",
+       Section(testing_support::ReadFile(source + "/man/scaler-frames.1"), ".SH EXIT STATUS",
+               ".SH"),
+       host::kScalerFrames},
       {"README.md",
        Section(testing_support::ReadFile(source + "/README.md"), "The exit code is the program's",
                ""),
