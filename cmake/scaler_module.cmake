@@ -121,12 +121,13 @@ function(scaler_module name entry lib)
   # Linked without the C++ run-time: it is the program's.
   set_target_properties(${module} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib/scaler-demos
-    LINK_DEPENDS ${SCALER_GENERATED_DIR}/${module}.map)
+    LINK_DEPENDS "${SCALER_GENERATED_DIR}/${module}.map;$<TARGET_FILE:scaler_module_digest>")
   target_link_options(${module} PRIVATE -nodefaultlibs
     -Wl,--version-script=${SCALER_GENERATED_DIR}/${module}.map)
   target_link_libraries(${module} PRIVATE m c gcc_s gcc)
   # The digest of what the loader maps, written into the module once it is
-  # linked: a module damaged since is refused before it is loaded.
+  # linked (linked again when the tool that writes it changes): a module
+  # damaged since is refused before it is loaded.
   add_custom_command(TARGET ${module} POST_BUILD
     COMMAND scaler_module_digest $<TARGET_FILE:${module}> VERBATIM)
   add_dependencies(${module} scaler_module_digest)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -47,8 +48,17 @@ bool ReadTable(int fd, std::vector<T>& into, uint64_t offset, size_t count) {
   return ReadAt(fd, into.data(), count * sizeof(T), offset);
 }
 
+// Zeroes what of [at, at + size) lies in [from, from + bytes).
+void ZeroWithin(uint8_t* chunk, uint64_t at, size_t size, uint64_t from, uint64_t bytes) {
+  for (uint64_t i = from; i < from + bytes; ++i)
+    if (i >= at && i < at + size) chunk[i - at] = 0;
+}
+
 // CRC-32 of the file bytes of every loaded segment, in the order of the
-// program headers, the digest's own bytes at `digest_at` counted as zeros.
+// program headers, the digest's own bytes at `digest_at` counted as zeros,
+// and so are the ELF header's fields that place the section headers: strip
+// (a package's build strips its libraries) rewrites those and the sections
+// outside the segments, never what the loader maps.
 bool Digest(int fd, const std::vector<ElfW(Phdr)>& segments, uint64_t digest_at, uint32_t& digest) {
   uLong crc = crc32_z(0, nullptr, 0);
   std::vector<uint8_t> chunk(64 * 1024);
@@ -59,8 +69,11 @@ bool Digest(int fd, const std::vector<ElfW(Phdr)>& segments, uint64_t digest_at,
       const size_t size =
           static_cast<size_t>(std::min<uint64_t>(chunk.size(), segment.p_filesz - done));
       if (!ReadAt(fd, chunk.data(), size, at)) return false;
-      for (uint64_t i = 0; i < kModuleDigestBytes; ++i)
-        if (digest_at + i >= at && digest_at + i < at + size) chunk[digest_at + i - at] = 0;
+      ZeroWithin(chunk.data(), at, size, digest_at, kModuleDigestBytes);
+      ZeroWithin(chunk.data(), at, size, offsetof(ElfW(Ehdr), e_shoff), sizeof(ElfW(Off)));
+      ZeroWithin(
+          chunk.data(), at, size, offsetof(ElfW(Ehdr), e_shnum),
+          offsetof(ElfW(Ehdr), e_shstrndx) + sizeof(ElfW(Half)) - offsetof(ElfW(Ehdr), e_shnum));
       crc = crc32_z(crc, chunk.data(), size);
       done += size;
     }

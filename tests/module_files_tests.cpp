@@ -116,6 +116,22 @@ TEST(ModuleFiles, OneLineAndTheNextBackend) {
   }
 }
 
+// A package's build strips its libraries: the digest covers what the
+// loader maps, which strip leaves as it was, so a stripped module loads (and
+// here finds no display).
+TEST(ModuleFiles, AStrippedModuleLoads) {
+  const Tree tree;
+  fs::copy_file(
+      fs::path(SCALER_BIN_DIR).parent_path() / "lib" / "scaler-demos" / "libscaler-window.so",
+      tree.module());
+  const RunResult strip = testing_support::RunCommand(
+      {testing_support::FindProgram("strip").string(), tree.module().string()});
+  ASSERT_EQ(strip.exit_code, 0) << strip.err;
+  const RunResult run = tree.Run();
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "stretch1: no window (cannot open display :9999); running headless\n");
+}
+
 // The source files linked into `file`, from its symbol table.
 std::set<std::string> SourceFiles(const fs::path& file) {
   const RunResult listing = testing_support::RunCommand(
