@@ -239,18 +239,27 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   const HostOptions& options = std::get<HostOptions>(parsed);
   if (const std::optional<int> answered = Answer(info, options)) return *answered;
 
+  // Before the picture's conversion, so that a signal during it ends the run
+  // as any other (^C, 255); before any backend opens, so that none takes
+  // these signals for its own; and before the outputs: opening a FIFO no one
+  // reads waits for a reader.
+  InstallInterruptHandlers();
+
   PictureArgument picture;
-  if (options.picture && !ReadPicture(name, *options.picture, picture))
-    return ToInt(ExitCode::kNoInput);
+  if (options.picture) {
+    const bool read = ReadPicture(name, *options.picture, picture);
+    if (InterruptRequested()) {
+      std::fputs("^C\n", stdout);
+      return ToInt(ExitCode::kBreak);
+    }
+    if (!read) return ToInt(ExitCode::kNoInput);
+  }
   std::optional<KeyScript> script;
   if (options.keys) {
     std::string error;
     script = KeyScript::Parse(*options.keys, error);
   }
 
-  // Before any backend opens, so that none takes these signals for its own,
-  // and before the outputs: opening a FIFO no one reads waits for a reader.
-  InstallInterruptHandlers();
   int failure = 0;
   std::unique_ptr<Backend> backend = ChooseBackend(name, options, failure);
   if (!backend) return failure;

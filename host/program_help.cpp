@@ -68,7 +68,8 @@ std::string ProgramHelp(const ProgramInfo& info) {
       if (ch == '/') ch = '\\';
     text += "\nPICTURE is shown in place of the program's own, " + dos +
             ": a PCX file as it is,\n"
-            "or a PNG, JPEG or GIF converted in memory as 'pcxtool convert' does.\n";
+            "or a PNG, JPEG, GIF or WebP converted in memory as 'pcxtool convert' does;\n"
+            "any other file is refused (66).\n";
   }
   text +=
       "\nDrive C: is your own drive, $XDG_DATA_HOME/scaler-demos/C (by default\n"

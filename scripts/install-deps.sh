@@ -13,7 +13,7 @@ fi
 packages=(
   cmake ninja-build ccache g++ pkg-config clang-14 libclang-rt-14-dev clang-format clang-tidy dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libjpeg-dev libgif-dev libdeflate-dev libimagequant-dev zlib1g-dev libsdl2-dev
+  libpng-dev libjpeg-dev libgif-dev libwebp-dev libdeflate-dev libimagequant-dev zlib1g-dev libsdl2-dev
   libx11-dev
   console-setup-linux
   xvfb xdotool x11-apps imagemagick netpbm

@@ -1,8 +1,16 @@
 #include "tools/install_path.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include "tools/file_io.h"
 
@@ -18,31 +26,118 @@ bool SameLetters(std::string_view a, std::string_view b) {
          });
 }
 
-// The entry of folder named `name` in any case, or folder/name when there is none.
-fs::path Lookup(const fs::path& folder, std::string_view name) {
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (entry == name) return it->path();
+// The entry of the open folder named `name` in any case (the exact name
+// first), or `name` itself when there is none.
+std::string Lookup(int folder, std::string_view name) {
+  const int copy = ::dup(folder);
+  if (copy < 0) return std::string(name);
+  DIR* dir = ::fdopendir(copy);
+  if (!dir) {
+    ::close(copy);
+    return std::string(name);
   }
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (SameLetters(it->path().filename().string(), name)) return it->path();
-  return folder / name;
+  std::vector<std::string> entries;
+  while (const dirent* e = ::readdir(dir)) entries.emplace_back(e->d_name);
+  ::closedir(dir);
+  if (std::find(entries.begin(), entries.end(), name) != entries.end()) return std::string(name);
+  for (const std::string& e : entries)
+    if (SameLetters(e, name)) return e;
+  return std::string(name);
+}
+
+Error Refused(const fs::path& shown, const std::string& why) {
+  return Error("will not install through " + Quote(shown) + ": " + why);
 }
 
 }  // namespace
 
-fs::path PrepareInstallPath(const fs::path& drive, const PictureSlot& slot) {
-  std::error_code ec;
-  if (!fs::is_directory(drive, ec)) throw Error("drive folder " + Quote(drive) + " does not exist");
-  const fs::path folder = Lookup(drive, slot.folder);
-  if (!fs::exists(folder, ec)) {
-    fs::create_directory(folder, ec);
-    if (ec) throw Error("cannot create " + Quote(folder) + ": " + ec.message());
-  } else if (!fs::is_directory(folder, ec)) {
-    throw Error(Quote(folder) + " is not a folder");
+InstallPath OpenInstallPath(const fs::path& drive, const PictureSlot& slot, bool create) {
+  host::UniqueFd drive_fd(::open(drive.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!drive_fd) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      throw Error("drive folder " + Quote(drive) + " does not exist");
+    throw Error("cannot open " + Quote(drive) + ": " + std::strerror(errno));
   }
-  return Lookup(folder, slot.file);
+  InstallPath out;
+  const std::string folder = Lookup(drive_fd.get(), slot.folder);
+  const fs::path folder_shown = drive / folder;
+  struct stat st;
+  if (::fstatat(drive_fd.get(), folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT)
+      throw Error("cannot open " + Quote(folder_shown) + ": " + std::strerror(errno));
+    if (!create) {
+      out.shown = folder_shown / slot.file;
+      return out;
+    }
+    if (::mkdirat(drive_fd.get(), folder.c_str(), 0777) != 0 && errno != EEXIST)
+      throw Error("cannot create " + Quote(folder_shown) + ": " + std::strerror(errno));
+  } else if (S_ISLNK(st.st_mode)) {
+    throw Refused(folder_shown, "it is a link, and the picture goes only into the drive itself");
+  } else if (!S_ISDIR(st.st_mode)) {
+    throw Error(Quote(folder_shown) + " is not a folder");
+  }
+  out.folder = host::UniqueFd(
+      ::openat(drive_fd.get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!out.folder) {
+    if (errno == ELOOP || errno == ENOTDIR)
+      throw Refused(folder_shown, "it is a link, and the picture goes only into the drive itself");
+    throw Error("cannot open " + Quote(folder_shown) + ": " + std::strerror(errno));
+  }
+  out.name = Lookup(out.folder.get(), slot.file);
+  out.shown = folder_shown / out.name;
+  if (::fstatat(out.folder.get(), out.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode))
+      throw Refused(out.shown, "it is a link, and the picture goes only into the drive itself");
+    if (!S_ISREG(st.st_mode)) throw Error(Quote(out.shown) + " is not a regular file");
+    out.exists = true;
+  } else if (errno != ENOENT) {
+    throw Error("cannot open " + Quote(out.shown) + ": " + std::strerror(errno));
+  }
+  return out;
+}
+
+void WriteInstalled(const InstallPath& path, std::span<const uint8_t> bytes) {
+  const auto fail = [&](int error) {
+    return Error("cannot write " + Quote(path.shown) + ": " + std::strerror(error));
+  };
+  const int folder = path.folder.get();
+  // A private temporary: O_EXCL and O_NOFOLLOW, so nothing planted under its
+  // name is followed.
+  std::random_device random;
+  std::string temporary;
+  host::UniqueFd fd;
+  for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "%06x", random() & 0xFFFFFF);
+    temporary = "." + path.name + "-" + suffix;
+    fd = host::UniqueFd(::openat(folder, temporary.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd && errno != EEXIST) throw fail(errno);
+  }
+  if (!fd) throw fail(EEXIST);
+  const auto abandon = [&](int error) {
+    fd.Reset();
+    ::unlinkat(folder, temporary.c_str(), 0);
+    return fail(error);
+  };
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw abandon(errno);
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) throw abandon(errno);
+  if (const int error = fd.Close()) throw abandon(error);
+  // Replaces whatever is at the name now without following it: a link
+  // planted since the check above is replaced, never written through.
+  if (::renameat(folder, temporary.c_str(), folder, path.name.c_str()) != 0) throw abandon(errno);
+}
+
+bool RemoveInstalled(const InstallPath& path) {
+  if (!path.folder || !path.exists) return false;
+  if (::unlinkat(path.folder.get(), path.name.c_str(), 0) == 0) return true;
+  if (errno == ENOENT) return false;
+  throw Error("cannot remove " + Quote(path.shown) + ": " + std::strerror(errno));
 }
 
 }  // namespace pcxkit

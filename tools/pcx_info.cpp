@@ -102,7 +102,10 @@ void DescribeDemoView(std::ostringstream& out, std::span<const uint8_t> file,
   }
   std::set<int> colours(load.surface.begin(),
                         load.surface.begin() + static_cast<ptrdiff_t>(load.written));
+  const int r = load.dac[0], g = load.dac[1], b = load.dac[2];
   out << "  colours used:  " << colours.size() << "\n"
+      << "  background:    colour 0, red " << r << ", green " << g << ", blue " << b << " (of 63)"
+      << (r == 0 && g == 0 && b == 0 ? ", black" : "") << "; the demos clear the screen to it\n"
       << "  palette: last 768 bytes (from offset " << file.size() - kPaletteSize
       << "), each component >> 2\n";
   if (file.size() < kPaletteSize + 1 || file[file.size() - 769] != kPaletteMarker)

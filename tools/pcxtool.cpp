@@ -1,5 +1,6 @@
-// pcxtool: turns a PNG, JPEG or GIF into a PCX picture the demos show, installs it where
-// a demo looks for it, and describes PCX files. See Usage() below.
+// pcxtool: turns a PNG, JPEG, GIF or WebP into a PCX picture the demos show, installs it
+// where a demo looks for it (and removes it again), and describes PCX files. See Usage()
+// below.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +24,7 @@
 #include "host/exit_codes.h"
 #include "host/output/standard_streams.h"
 #include "tools/convert/convert.h"
-#include "tools/convert/image_loader.h"
+#include "tools/convert/picture_kind.h"
 #include "tools/file_io.h"
 #include "tools/install_path.h"
 #include "tools/pcx_info.h"
@@ -66,14 +67,18 @@ void Usage(std::ostream& out) {
   out << R"(Usage:
   pcxtool convert INPUT OUTPUT.pcx [--fit|--fill|--stretch] [--no-dither]
   pcxtool install INPUT PROGRAM [--drive C=DIR] [--fit|--fill|--stretch] [--no-dither]
+  pcxtool uninstall PROGRAM [--drive C=DIR]
   pcxtool info FILE.pcx
   pcxtool -h|--help|--version
 
 Makes 320x200 256-colour PCX pictures for the demos )"
       << pcxkit::ProgramNames(" and ") << R"(.
 
-  convert   reads a PNG, JPEG or GIF picture (the first frame of a GIF) and writes
-            it as a PCX file that the demos show whole: at most 65535 bytes.
+  convert   reads a PNG, JPEG, GIF or WebP picture (the first frame of a GIF or an
+            animated WebP) and writes it as a PCX file that the demos show whole:
+            at most 65535 bytes, colour 0 black (the background the demos clear
+            the screen to). OUTPUT must end in .pcx (or be a device or FIFO,
+            such as /dev/stdout).
   install   converts in the same way and puts the picture where PROGRAM loads it:
 )" << SlotLines()
       << R"(            Without --drive it goes into your own drive C:, made if missing,
@@ -83,8 +88,14 @@ Makes 320x200 256-colour PCX pictures for the demos )"
             ($XDG_DATA_HOME/scaler-demos/C, by default ~/.local/share/...),
             which the programs read before the pictures they ship with, file
             by file; those are never changed. Then just run the program.
+            Nothing is written through a link inside the drive: a program's
+            folder or picture that is a link is refused.
+  uninstall removes your picture for PROGRAM from your drive C: (or the drive
+            given with --drive), that file only; the program shows the picture
+            it ships with again.
   info      describes a PCX file: its header, whether it is a well-formed 320x200
-            256-colour picture, and what the demos will show of it.
+            256-colour picture, its background colour (colour 0) and what the
+            demos will show of it.
 
 The demos show their 320x200 screen at 4:3, so each pixel is 1.2 times as high
 as it is wide. A picture keeps its own shape on that screen:
@@ -94,26 +105,44 @@ as it is wide. A picture keeps its own shape on that screen:
   --stretch    all of the picture over the whole screen, its shape not kept;
                right for pictures already made for a 320x200 screen
   --no-dither  map colours without dithering (dithering is on by default)
-  --drive C=DIR  install into the folder DIR as drive C: instead, as the
+  --drive C=DIR  install into (or uninstall from) the folder DIR as drive C:, as the
                programs take it (`stretch1 --drive C=DIR`); DIR must exist.
 
 Colours are reduced to 256 with libimagequant. When a dithered picture would not
 fit in 65535 bytes, pcxtool tries less dithering, then fewer colours, and says
 so.
 
-Memory: a picture is refused before it is decoded when it declares more than
-100 million pixels or more than 30000 on a side (a GIF: its screen or its first
-image; later images are never read). Otherwise pcxtool needs about 4 bytes a
-pixel besides the file itself: at most about 420 MB, for 100 million pixels. A
-progressive JPEG also holds all its coefficients while it is decoded, 2 bytes a
-pixel for each colour channel at full size: up to 12 bytes a pixel in all, at
-most about 1.2 GB.
+Memory and time: a picture is refused before it is decoded when it declares
+more than 100 million pixels or more than 30000 on a side (a GIF: its screen or
+its first image; later images are never read). A JPEG is decoded at the
+smallest scale (1/8 to 1) that still gives the screen its pixels, and a PNG
+that is not interlaced a row at a time: both need little memory besides the
+file itself. A GIF, a WebP or an interlaced PNG needs about 4 bytes a pixel: at
+most about 420 MB, for 100 million pixels. A progressive JPEG holds all its
+coefficients while it is decoded, 2 bytes a pixel for each colour channel
+(3 bytes a pixel in 4:2:0 colour); one that needs more than 320 MB for them is
+refused, as is a JPEG of more than 500 scans or whose scans decode more than 60
+million blocks in all, so that no picture takes more than a few seconds.
 
 The output is written to a temporary file in its folder and renamed, so no
 partial file is ever left behind; a device or FIFO (/dev/stdout) is written
 into directly. The input must be a regular file.
 
 )" << host::ExitCodeHelp(host::kPcxtool);
+}
+
+// pcxtool writes PCX only: an output whose name says otherwise is a
+// mistake (`convert photo.jpg photo.png`), unless it is a device (under
+// /dev/, as /dev/stdout) or a FIFO already there, which has no format of
+// its own.
+void CheckOutputName(const std::string& output) {
+  const fs::path path(output);
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".pcx" || output.starts_with("/dev/")) return;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
+  throw UsageError("pcxtool writes PCX files only: " + Quote(path) + " does not end in .pcx");
 }
 
 struct Args {
@@ -129,7 +158,8 @@ Args Parse(int argc, char** argv) {
   Args args;
   if (argc < 2) throw UsageError("no command given");
   args.command = argv[1];
-  if (args.command != "convert" && args.command != "install" && args.command != "info")
+  if (args.command != "convert" && args.command != "install" && args.command != "uninstall" &&
+      args.command != "info")
     throw UsageError("unknown command " + Quote(args.command));
   bool options_done = false;
   for (int i = 2; i < argc; ++i) {
@@ -167,27 +197,29 @@ Args Parse(int argc, char** argv) {
       throw UsageError("unknown option " + Quote(std::string(a)));
     }
   }
-  const size_t wanted = args.command == "info" ? 1 : 2;
+  const size_t wanted = args.command == "info" || args.command == "uninstall" ? 1 : 2;
   if (args.positional.size() != wanted) {
-    throw UsageError(args.command == "convert"   ? "convert needs INPUT and OUTPUT"
-                     : args.command == "install" ? "install needs INPUT and a program name"
-                                                 : "info needs one FILE");
+    throw UsageError(args.command == "convert"     ? "convert needs INPUT and OUTPUT"
+                     : args.command == "install"   ? "install needs INPUT and a program name"
+                     : args.command == "uninstall" ? "uninstall needs one program name"
+                                                   : "info needs one FILE");
   }
-  if (args.drive && args.command != "install") throw UsageError("--drive is for install only");
-  if (args.command == "info" && (args.fit_given || args.dither_given))
-    throw UsageError("info takes no conversion options");
+  if (args.drive && args.command != "install" && args.command != "uninstall")
+    throw UsageError("--drive is for install and uninstall only");
+  if ((args.command == "info" || args.command == "uninstall") &&
+      (args.fit_given || args.dither_given))
+    throw UsageError(args.command + " takes no conversion options");
+  if (args.command == "convert") CheckOutputName(args.positional[1]);
   return args;
 }
 
 pcxkit::Converted ConvertFile(const fs::path& input, const pcxkit::ConvertOptions& options) {
   const auto bytes = pcxkit::ReadFile(input);
-  pcxkit::RgbaImage source;
   try {
-    source = pcxkit::DecodeImage(bytes);
+    return pcxkit::ConvertPicture(bytes, options);
   } catch (const Error& e) {
     throw Error("cannot read " + Quote(input) + ": " + e.what());
   }
-  return pcxkit::ConvertForDemos(source, options);
 }
 
 void RefuseToOverwrite(const fs::path& input, const fs::path& output) {
@@ -214,13 +246,73 @@ std::ostream& Write(const fs::path& output, const pcxkit::Converted& result) {
   return report;
 }
 
+// The picture formats by name, for `info` on a file that is not a PCX.
+const char* FormatName(pcxkit::PictureKind kind) {
+  switch (kind) {
+    case pcxkit::PictureKind::kPng:
+      return "a PNG";
+    case pcxkit::PictureKind::kJpeg:
+      return "a JPEG";
+    case pcxkit::PictureKind::kGif:
+      return "a GIF";
+    case pcxkit::PictureKind::kWebp:
+      return "a WebP";
+    default:
+      return nullptr;
+  }
+}
+
+// The drive C: to install into or uninstall from: --drive's, or the user's own.
+fs::path DriveOf(const Args& args, bool create) {
+  if (args.drive) return *args.drive;
+  fs::path drive = UserDrive();
+  if (drive.empty()) throw Error("no home folder for your drive C:; give --drive C=DIR");
+  if (create) {
+    std::error_code ec;
+    fs::create_directories(drive, ec);
+    if (ec) throw Error("cannot create " + Quote(drive) + ": " + ec.message());
+  }
+  return drive;
+}
+
+const pcxkit::PictureSlot& SlotOf(const std::string& program) {
+  const pcxkit::PictureSlot* slot = pcxkit::FindSlot(program);
+  if (!slot)
+    throw UsageError("unknown program " + Quote(program) + " (" + pcxkit::ProgramNames(" or ") +
+                     ")");
+  return *slot;
+}
+
+int Uninstall(const Args& args) {
+  const pcxkit::PictureSlot& slot = SlotOf(args.positional[0]);
+  const fs::path drive = DriveOf(args, false);
+  std::error_code ec;
+  if (!args.drive && !fs::is_directory(drive, ec))
+    throw Error("no picture of yours for " + std::string(slot.program) + ": " + Quote(drive) +
+                " does not exist");
+  const pcxkit::InstallPath path = pcxkit::OpenInstallPath(drive, slot, false);
+  if (!pcxkit::RemoveInstalled(path))
+    throw Error("no picture of yours for " + std::string(slot.program) + ": " + Quote(path.shown) +
+                " does not exist");
+  std::cout << "removed " << Quote(path.shown) << "; " << slot.program << " shows "
+            << (args.drive ? "the picture of its other drives" : "the picture it ships with")
+            << " as " << slot.dos_path << " again\n";
+  return 0;
+}
+
 int Run(const Args& args) {
   if (args.command == "info") {
     const fs::path file = args.positional[0];
     const auto bytes = pcxkit::ReadFile(file);
+    const std::string_view head(reinterpret_cast<const char*>(bytes.data()),
+                                std::min(bytes.size(), pcxkit::kPictureHeadSize));
+    if (const char* format = FormatName(pcxkit::KindOfPicture(head)))
+      throw Error(Quote(file) + " is " + format +
+                  " picture, not a PCX: 'pcxtool convert' makes a PCX of it");
     std::cout << "file: " << Quote(file) << "\n" << pcxkit::DescribePcx(bytes);
     return kOk;
   }
+  if (args.command == "uninstall") return Uninstall(args);
   const fs::path input = args.positional[0];
   if (args.command == "convert") {
     const fs::path output = args.positional[1];
@@ -230,24 +322,15 @@ int Run(const Args& args) {
                           << result.colours << " colours\n";
     return kOk;
   }
-  const pcxkit::PictureSlot* slot = pcxkit::FindSlot(args.positional[1]);
-  if (!slot)
-    throw UsageError("unknown program " + Quote(args.positional[1]) + " (" +
-                     pcxkit::ProgramNames(" or ") + ")");
+  const pcxkit::PictureSlot* slot = &SlotOf(args.positional[1]);
   const pcxkit::Converted result = ConvertFile(input, args.convert);
-  fs::path drive;
-  if (args.drive) {
-    drive = *args.drive;
-  } else {
-    drive = UserDrive();
-    if (drive.empty()) throw Error("no home folder for your drive C:; give --drive C=DIR");
-    std::error_code ec;
-    fs::create_directories(drive, ec);
-    if (ec) throw Error("cannot create " + Quote(drive) + ": " + ec.message());
-  }
-  const fs::path output = pcxkit::PrepareInstallPath(drive, *slot);
+  const fs::path drive = DriveOf(args, true);
+  const pcxkit::InstallPath target = pcxkit::OpenInstallPath(drive, *slot, true);
+  const fs::path& output = target.shown;
   RefuseToOverwrite(input, output);
-  std::ostream& report = Write(output, result);
+  pcxkit::WriteInstalled(target, result.pcx);
+  for (const std::string& note : result.notes) std::cerr << "pcxtool: " << note << "\n";
+  std::ostream& report = std::cout;
   report << "installed " << Quote(output) << " as " << slot->dos_path << " for " << slot->program
          << ": " << result.pcx.size() << " bytes, " << result.colours << " colours\n";
   if (args.drive)

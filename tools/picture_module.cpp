@@ -7,15 +7,13 @@
 #include "host/module_loader.h"
 #include "host/picture/picture_module.h"
 #include "tools/convert/convert.h"
-#include "tools/convert/image_loader.h"
 
 namespace {
 
 bool ToPcx(const uint8_t* bytes, size_t size, std::vector<uint8_t>& pcx,
            std::vector<std::string>& notes, std::string& why_not) {
   try {
-    const pcxkit::RgbaImage source = pcxkit::DecodeImage({bytes, size});
-    pcxkit::Converted converted = pcxkit::ConvertForDemos(source, pcxkit::ConvertOptions{});
+    pcxkit::Converted converted = pcxkit::ConvertPicture({bytes, size}, pcxkit::ConvertOptions{});
     pcx = std::move(converted.pcx);
     notes = std::move(converted.notes);
     return true;

@@ -11,6 +11,7 @@
 
 #include "host/output/input_file.h"
 #include "host/output/output_file.h"
+#include "tools/convert/picture_kind.h"
 
 #ifdef SCALER_HAVE_MODULES
 #include "host/module_loader.h"
@@ -22,11 +23,6 @@ namespace {
 
 // As pcxtool: larger inputs are refused unread.
 constexpr off_t kMaxImageBytes = off_t{1} << 28;
-
-bool IsImage(std::string_view head) {
-  return head.starts_with("\x89PNG\r\n\x1a\n") || head.starts_with("\xFF\xD8\xFF") ||
-         head.starts_with("GIF87a") || head.starts_with("GIF89a");
-}
 
 }  // namespace
 
@@ -41,12 +37,22 @@ bool PreparePicture(const std::filesystem::path& path, PictureArgument& picture,
   std::string refused;
   UniqueFd fd = OpenInputFile(path, st, refused);
   if (!fd) return fail(refused);
-  char head[8] = {};
-  const ssize_t got = ::pread(fd.get(), head, sizeof head, 0);
+  char head[pcxkit::kPictureHeadSize] = {};
+  ssize_t got;
+  do got = ::pread(fd.get(), head, sizeof head, 0);
+  while (got < 0 && errno == EINTR);
   if (got < 0) return fail(std::strerror(errno));
-  if (!IsImage(std::string_view(head, static_cast<size_t>(got)))) {
-    picture.file = path;
-    return true;
+  const std::string_view start(head, static_cast<size_t>(got));
+  switch (pcxkit::KindOfPicture(start)) {
+    case pcxkit::PictureKind::kPcx:
+      picture.file = path;
+      return true;
+    case pcxkit::PictureKind::kOther:
+      error = shown + " is " + pcxkit::WhatThePictureIs(start) + ", not a " +
+              pcxkit::kPictureFormats + " picture";
+      return false;
+    default:
+      break;
   }
   if (st.st_size > kMaxImageBytes) return fail("larger than 256 MB");
   std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));

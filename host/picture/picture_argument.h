@@ -1,8 +1,9 @@
 // PICTURE on a program's command line: the file the program opens in place
-// of its own picture. A PNG, JPEG or GIF (told by its first bytes) is
+// of its own picture. A PNG, JPEG, GIF or WebP (told by its first bytes) is
 // converted in memory by the picture module, exactly as `pcxtool convert`
-// does by default; any other file is given to the program as it is, a PCX
-// or not, for its own loader to judge, as if it were installed.
+// does by default; a file whose header is a 256-colour PCX's is given to the
+// program as it is, for its own loader to judge, as if it were installed;
+// anything else is refused, naming what it looks like (tools/convert/picture_kind.h).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The picture conversion as a module, libscaler-picture.so (module_loader.h),
-// so that only a run given a PNG, JPEG or GIF loads libpng, libjpeg, giflib
-// and libimagequant. The module is built from the picture tool's code
+// so that only a run given a PNG, JPEG, GIF or WebP loads libpng, libjpeg,
+// giflib, libwebp and libimagequant. The module is built from the picture tool's code
 // (tools/picture_module.cpp) and converts exactly as `pcxtool convert` does
 // by default.
 #pragma once
@@ -14,7 +14,7 @@ namespace host {
 
 struct PictureModule {
   static constexpr char kModuleKind[] = "picture";
-  // The PNG, JPEG or GIF in `bytes` as a PCX picture the programs show whole;
+  // The PNG, JPEG, GIF or WebP in `bytes` as a PCX picture the programs show whole;
   // false with the reason in `why_not`. `notes` gets what had to give way
   // (less dithering, fewer colours), as pcxtool says it.
   bool (*to_pcx)(const uint8_t* bytes, size_t size, std::vector<uint8_t>& pcx,

@@ -1,5 +1,5 @@
 // libFuzzer target for the picture tool's inputs: every input is a file
-// given to `pcxtool convert` (PNG, JPEG, GIF or anything else), decoded and
+// given to `pcxtool convert` (PNG, JPEG, GIF, WebP or anything else), decoded and
 // converted as that command does it, the fit and the dithering picked by
 // the input's size. The outcome is a PCX file or an Error with a reason of
 // one line; any other exception is a failure. A PCX made must be a
@@ -7,6 +7,7 @@
 // to the picture converted, and that the demos' loader shows as it is.
 #include <gif_lib.h>
 #include <png.h>
+#include <webp/encode.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
 
+#include "tests/fuzz/jpeg_bombs.h"
 #include "tests/fuzz/seeds.h"
 #include "tools/convert/convert.h"
 #include "tools/convert/image_loader.h"
@@ -134,6 +136,20 @@ Bytes HugeAndCut(Bytes jpeg) {
   return jpeg;
 }
 
+Bytes Webp(int width, int height) {
+  Bytes rgba(static_cast<size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 4; ++c)
+        rgba[static_cast<size_t>((y * width + x) * 4 + c)] = c == 3 ? 255 : Shade(x, y, c);
+  uint8_t* out = nullptr;
+  const size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &out);
+  if (size == 0) Fail("cannot write a WebP seed");
+  Bytes webp(out, out + size);
+  WebPFree(out);
+  return webp;
+}
+
 int AppendGif(GifFileType* gif, const GifByteType* data, int length) {
   auto* out = static_cast<Bytes*>(gif->UserData);
   out->insert(out->end(), data, data + length);
@@ -194,6 +210,17 @@ fuzz::Seeds MakeSeeds() {
       {"two-frames-transparent.gif",
        Gif(40, 30, {{5, 5, 20, 10, false, 3}, {0, 0, 40, 30, true, NO_TRANSPARENT_COLOR}})},
       {"frame-past-the-screen.gif", Gif(16, 16, {{10, 12, 30, 20, false, NO_TRANSPARENT_COLOR}})},
+      {"rgba-40x30.webp", Webp(40, 30)},
+      // Progressive JPEGs whose scans hold no data, declaring 100 million
+      // pixels: the last scan repeated 1000 times, or none (coefficients
+      // of 800 MB), both refused undecoded; and a grey one within the
+      // bounds, the dearest kind taken.
+      {"cmyk-10000x10000-last-scan-1000-times.jpg",
+       fuzz::ProgressiveBomb(fuzz::BombColours::kCmyk, 10000, 10000, 1000)},
+      {"cmyk-10000x10000-no-data.jpg",
+       fuzz::ProgressiveBomb(fuzz::BombColours::kCmyk, 10000, 10000, 0)},
+      {"grey-10000x10000-last-scan-20-times.jpg",
+       fuzz::ProgressiveBomb(fuzz::BombColours::kGrey, 10000, 10000, 20)},
       {"not-a-picture.txt", fuzz::ToBytes("P6\n2 2\n255\n")},
       {"empty", {}},
   };
@@ -211,11 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.fit = static_cast<pcxkit::FitMode>(size % 3);
   options.dither = size % 2 == 0;
   try {
-    const pcxkit::RgbaImage image = pcxkit::DecodeImage(std::span<const uint8_t>(data, size));
-    if (image.width < 1 || image.height < 1 ||
-        image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
-      Fail("a decoded picture whose pixels do not match its size");
-    CheckPcx(pcxkit::ConvertForDemos(image, options));
+    CheckPcx(pcxkit::ConvertPicture(std::span<const uint8_t>(data, size), options));
   } catch (const pcxkit::Error& error) {
     const std::string why = error.what();
     if (why.empty() || why.find('\n') != std::string::npos)

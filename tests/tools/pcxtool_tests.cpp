@@ -16,9 +16,11 @@
 #include <functional>
 #include <map>
 
+#include "tests/fuzz/jpeg_bombs.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
 #include "tests/support/skip.h"
+#include "tests/tools/encoders.h"
 #include "tests/tools/mixed_picture.h"
 #include "tools/convert/pcx_writer.h"
 #include "tools/pcx_reader.h"
@@ -156,11 +158,11 @@ TEST(Pcxtool, BadInputsFailCleanly) {
     const char* input;
     const char* message;
   } cases[] = {
-      {"text.png", "not a PNG, JPEG or GIF image"},
+      {"text.png", "text, not a PNG, JPEG, GIF or WebP picture"},
       {"cut.png", "truncated"},
       {"cut.jpg", "truncated"},
       {"cut.gif", "truncated"},
-      {"empty.png", "empty file"},
+      {"empty.png", "an empty file, not a PNG, JPEG, GIF or WebP picture"},
       {"missing.png", "No such file or directory"},
       {"folder.png", "Is a directory"},
   };
@@ -317,23 +319,27 @@ TEST(Pcxtool, UnwritableOutputFailsCleanly) {
   TempDir dir;
   testing_support::WritePng(dir / "in.png", 320, 200, BlockPicture());
   testing_support::WriteBytes(dir / "file", std::vector<uint8_t>{1});
-  fs::create_directory(dir / "folder");
+  fs::create_directory(dir / "folder.pcx");
   const std::string in = (dir / "in.png").string();
   const auto input_bytes = testing_support::ReadBytes(in);
+  // A PNG named as the output is to be: its bytes say what it is.
+  const std::string named_pcx = (dir / "photo.pcx").string();
+  testing_support::WriteBytes(named_pcx, input_bytes);
   const struct {
-    std::string output;
+    std::string input, output;
     std::string message;
   } cases[] = {
-      {(dir / "file" / "out.pcx").string(), "Not a directory"},
-      {(dir / "missing" / "out.pcx").string(), "No such file or directory"},
-      {(dir / "folder").string(), "'" + (dir / "folder").string() + "' is a folder"},
-      {in, "will not overwrite the input"},
+      {in, (dir / "file" / "out.pcx").string(), "Not a directory"},
+      {in, (dir / "missing" / "out.pcx").string(), "No such file or directory"},
+      {in, (dir / "folder.pcx").string(), "'" + (dir / "folder.pcx").string() + "' is a folder"},
+      {named_pcx, named_pcx, "will not overwrite the input"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    ExpectCleanFailure(dir, {PCXTOOL, "convert", in, c.output}, c.message);
+    ExpectCleanFailure(dir, {PCXTOOL, "convert", c.input, c.output}, c.message);
   }
   EXPECT_EQ(testing_support::ReadBytes(in), input_bytes);
+  EXPECT_EQ(testing_support::ReadBytes(named_pcx), input_bytes);
 }
 
 // Destinations that are not regular files are written into, never replaced.
@@ -450,6 +456,14 @@ TEST(Pcxtool, UsageErrorsExit64) {
       {"install", "a.png", "stretch1", "--drive", "somewhere"},
       {"info"},
       {"info", "a.pcx", "--no-dither"},
+      // PCX only: an output named as another format is a mistake.
+      {"convert", "a.png", "b.png"},
+      {"convert", "a.png", "b"},
+      {"uninstall"},
+      {"uninstall", "stretch9"},
+      {"uninstall", "stretch1", "stretch2"},
+      {"uninstall", "stretch1", "--fit"},
+      {"info", "a.pcx", "--drive", "d"},
   };
   for (const auto& args : cases) {
     std::vector<std::string> argv = {PCXTOOL};
@@ -461,7 +475,8 @@ TEST(Pcxtool, UsageErrorsExit64) {
   }
   const auto help = RunCommand({PCXTOOL, "--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* needle : {"4:3", "--fill", "--no-dither", "C:\\qwork\\vornix1.pcx", "65535"})
+  for (const char* needle : {"4:3", "--fill", "--no-dither", "C:\\qwork\\vornix1.pcx", "65535",
+                             "uninstall PROGRAM", "WebP", "colour 0 black", "320 MB"})
     EXPECT_NE(help.out.find(needle), std::string::npos) << needle;
 }
 
@@ -587,7 +602,7 @@ TEST(Pcxtool, InfoTellsWhatTheDemosShow) {
       {"full.pcx",
        full,
        {"bytes per line:  320", "well-formed 320x200", "rows decoded: 200 of 200",
-        "palette: last 768 bytes"}},
+        "palette: last 768 bytes", "background:    colour 0, red "}},
       {"half.pcx",
        half,
        {"(320x100)", "not a well-formed", "rows decoded: 100 of 200",
@@ -604,6 +619,225 @@ TEST(Pcxtool, InfoTellsWhatTheDemosShow) {
     for (const char* s : c.says) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
   }
   ExpectCleanFailure(dir, {PCXTOOL, "info", (dir / "missing.pcx").string()}, "No such file");
+}
+
+TEST(Pcxtool, InfoOnAPictureOfAnotherFormatSaysToConvertIt) {
+  TempDir dir;
+  const auto rgba = BlockPicture();
+  testing_support::WritePng(dir / "a.png", 320, 200, rgba);
+  testing_support::WriteWebp(dir / "a.webp", 320, 200, rgba);
+  testing_support::WriteJpeg(dir / "a.jpg", 64, 40,
+                             [](int, int, uint8_t* p) { p[0] = p[1] = p[2] = 9; });
+  testing_support::WriteBytes(dir / "a.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
+  for (const auto& [file, format] : {std::pair{"a.png", "a PNG"},
+                                     {"a.webp", "a WebP"},
+                                     {"a.jpg", "a JPEG"},
+                                     {"a.gif", "a GIF"}}) {
+    SCOPED_TRACE(file);
+    ExpectCleanFailure(dir, {PCXTOOL, "info", (dir / file).string()},
+                       std::string(format) + " picture, not a PCX: 'pcxtool convert' makes");
+  }
+}
+
+TEST(Pcxtool, ColourZeroOfEveryPictureMadeIsBlack) {
+  TempDir dir;
+  const auto flat = [](int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      rgba[i] = r, rgba[i + 1] = g, rgba[i + 2] = b, rgba[i + 3] = 255;
+    return rgba;
+  };
+  const struct {
+    const char* what;
+    int w, h;
+    std::vector<uint8_t> rgba;
+    const char* fit;
+    int picture_rows;  // rows from the top that show the picture; the rest are bars
+  } cases[] = {
+      {"red, the whole screen", 320, 200, flat(320, 200, 255, 0, 0), "--stretch", 200},
+      {"white", 320, 200, flat(320, 200, 255, 255, 255), "--stretch", 200},
+      {"noise, every colour used", 320, 200, Noise(320, 200, 7), "--stretch", 200},
+      {"red and wide, with bars", 640, 200, flat(640, 200, 255, 0, 0), "--fit", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::WritePng(dir / "in.png", c.w, c.h, c.rgba);
+    const fs::path out = dir / "out.pcx";
+    const auto r = RunCommand({PCXTOOL, "convert", (dir / "in.png").string(), out.string(), c.fit});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto image = pcxkit::DecodePcx(testing_support::ReadBytes(out));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->palette[0] | image->palette[1] | image->palette[2], 0) << "colour 0 is black";
+    if (c.rgba[0] == 255 && c.rgba[1] == 0) {          // red: the picture never takes colour 0
+      const int top = c.picture_rows == 200 ? 0 : 70;  // a 640x200 source fits in rows 70-129
+      for (int y = top; y < 200 - top; ++y)
+        for (int x = 0; x < 320; ++x) ASSERT_NE(image->at(x, y), 0) << x << "," << y;
+      if (top > 0) {
+        EXPECT_EQ(image->at(0, 0), 0) << "the bars are colour 0";
+        EXPECT_EQ(image->at(319, 199), 0);
+      }
+    }
+    const auto info = RunCommand({PCXTOOL, "info", out.string()});
+    EXPECT_NE(info.out.find("background:    colour 0, red 0, green 0, blue 0 (of 63), black"),
+              std::string::npos)
+        << info.out;
+  }
+}
+
+TEST(Pcxtool, AJpegCostsWhatItsScansHoldAndNoMore) {
+  TempDir dir;
+  using fuzz::BombColours;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> jpeg;
+    int exit_code;
+    const char* message;
+  } cases[] = {
+      // 100 million pixels over scans without data, each filled all the same.
+      {"CMYK, the last scan repeated 1000 times",
+       fuzz::ProgressiveBomb(BombColours::kCmyk, 10000, 10000, 1000), 1, "scans (at most 500"},
+      {"CMYK, 800 MB of coefficients", fuzz::ProgressiveBomb(BombColours::kCmyk, 10000, 10000, 0),
+       1, "refused a JPEG of 10000x10000 that needs more than 320 MB to decode"},
+      {"grey, the last scan 60 times", fuzz::ProgressiveBomb(BombColours::kGrey, 10000, 10000, 60),
+       1, "scans decode more than 60 million blocks"},
+      // Within the bounds: decoded.
+      {"grey, the last scan 20 times", fuzz::ProgressiveBomb(BombColours::kGrey, 10000, 10000, 20),
+       0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path in = dir / "in.jpg";
+    testing_support::WriteBytes(in, c.jpeg);
+    EXPECT_LT(c.jpeg.size(), 20'000u);
+    const Measured m = RunMeasured({PCXTOOL, "convert", in.string(), (dir / "out.pcx").string()});
+    EXPECT_EQ(m.exit_code, c.exit_code);
+    EXPECT_LT(m.peak_kb, 600 * 1024) << "peak " << m.peak_kb / 1024 << " MB";
+    if (c.exit_code != 0)
+      ExpectCleanFailure(dir, {PCXTOOL, "convert", in.string(), (dir / "no.pcx").string()},
+                         c.message);
+  }
+}
+
+// A JPEG decoded at the scale the screen needs and a PNG a row at a time:
+// neither holds the 8000x6000 picture (192 MB as RGBA).
+TEST(Pcxtool, LargePicturesAreNeverHeldWhole) {
+  TempDir dir;
+  const auto shade = [](int x, int y, uint8_t* p) {
+    p[0] = static_cast<uint8_t>(x / 32), p[1] = static_cast<uint8_t>(y / 24), p[2] = 90;
+  };
+  // Made a row at a time: a test that held them would pass its peak on to
+  // the runs it starts.
+  testing_support::WriteJpeg(dir / "big.jpg", 8000, 6000, shade);
+  testing_support::WritePngRows(dir / "big.png", 8000, 6000, shade);
+  for (const char* file : {"big.jpg", "big.png"}) {
+    SCOPED_TRACE(file);
+    const Measured m =
+        RunMeasured({PCXTOOL, "convert", (dir / file).string(), (dir / "out.pcx").string()});
+    EXPECT_EQ(m.exit_code, 0);
+    EXPECT_LT(m.peak_kb, 64 * 1024) << "peak " << m.peak_kb / 1024 << " MB";
+  }
+}
+
+// stretch1's first picture frame with the user's drive under `home`.
+testing_support::IndexedPng FirstPictureFrame(const fs::path& home, const fs::path& capture) {
+  const auto frames = Stretch1Frames({"-u", "XDG_DATA_HOME", "HOME=" + home.string()}, {}, capture);
+  fs::remove_all(capture);
+  return frames.empty() ? testing_support::IndexedPng{} : frames[0];
+}
+
+TEST(Pcxtool, UninstallGivesBackTheShippedPicture) {
+  TempDir home;
+  testing_support::WritePng(home / "in.png", 320, 200, BlockPicture());
+  const fs::path drive = home / ".local/share/scaler-demos/C";
+  const auto shipped = FirstPictureFrame(home.path(), home / "capture");
+  ASSERT_FALSE(shipped.pixels.empty());
+  const auto pcxtool = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv = {"/usr/bin/env", "-u", "XDG_DATA_HOME",
+                                     "HOME=" + home.path().string(), PCXTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv);
+  };
+  ASSERT_EQ(pcxtool({"install", (home / "in.png").string(), "stretch1"}).exit_code, 0);
+  ASSERT_EQ(pcxtool({"install", (home / "in.png").string(), "stretch3"}).exit_code, 0);
+  testing_support::WriteBytes(drive / "zips" / "notes.txt", {'m', 'i', 'n', 'e'});
+  EXPECT_NE(FirstPictureFrame(home.path(), home / "capture").pixels, shipped.pixels);
+
+  const auto r = pcxtool({"uninstall", "stretch1"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("removed '" + (drive / "zips" / "gen3.pcx").string() + "'"),
+            std::string::npos)
+      << r.out;
+  const auto back = FirstPictureFrame(home.path(), home / "capture");
+  EXPECT_EQ(back.pixels, shipped.pixels);
+  EXPECT_EQ(back.palette, shipped.palette);
+  // That file only: the folder, the user's other files and pictures stay.
+  EXPECT_TRUE(fs::exists(drive / "zips" / "notes.txt"));
+  EXPECT_TRUE(fs::exists(drive / "qwork" / "vornix1.pcx"));
+
+  const auto again = pcxtool({"uninstall", "stretch1"});
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_TRUE(OneLine(again.err)) << again.err;
+  EXPECT_NE(again.err.find("no picture of yours for stretch1"), std::string::npos) << again.err;
+  // With --drive: that drive's picture.
+  TempDir other;
+  ASSERT_EQ(pcxtool({"install", (home / "in.png").string(), "stretch2", "--drive",
+                     "C=" + other.path().string()})
+                .exit_code,
+            0);
+  EXPECT_EQ(pcxtool({"uninstall", "stretch2", "--drive", "C=" + other.path().string()}).exit_code,
+            0);
+  EXPECT_EQ(other.List(), std::vector<std::string>{"windows"});
+  EXPECT_TRUE(fs::is_empty(other / "windows"));
+}
+
+// A link planted in the user's drive, at the program's folder or at its
+// picture, is refused; what it leads to stays as it was.
+TEST(Pcxtool, InstallNeverWritesThroughALinkInTheDrive) {
+  TempDir dir;
+  testing_support::WritePng(dir / "in.png", 320, 200, BlockPicture());
+  const fs::path elsewhere = dir / "elsewhere";
+  fs::create_directories(elsewhere);
+  testing_support::WriteBytes(elsewhere / "gen3.pcx", {'k', 'e', 'e', 'p'});
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& drive)> plant;
+  } cases[] = {
+      {"the folder a link to another folder",
+       [&](const fs::path& drive) { fs::create_directory_symlink(elsewhere, drive / "zips"); }},
+      {"the folder a link in other letter case",
+       [&](const fs::path& drive) { fs::create_directory_symlink(elsewhere, drive / "ZIPS"); }},
+      {"the picture a link to another file",
+       [&](const fs::path& drive) {
+         fs::create_directories(drive / "zips");
+         fs::create_symlink(elsewhere / "gen3.pcx", drive / "zips" / "gen3.pcx");
+       }},
+      {"the picture a link that leads nowhere",
+       [&](const fs::path& drive) {
+         fs::create_directories(drive / "zips");
+         fs::create_symlink(elsewhere / "new.pcx", drive / "zips" / "gen3.pcx");
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path drive = dir / ("drive" + std::to_string(n++));
+    fs::create_directories(drive);
+    c.plant(drive);
+    const auto before = Snapshot(dir.path());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"install", (dir / "in.png").string(), "stretch1"},
+          std::vector<std::string>{"uninstall", "stretch1"}}) {
+      std::vector<std::string> argv = {PCXTOOL};
+      argv.insert(argv.end(), args.begin(), args.end());
+      argv.insert(argv.end(), {"--drive", "C=" + drive.string()});
+      const auto r = RunCommand(argv);
+      EXPECT_EQ(r.exit_code, 1) << args[0];
+      EXPECT_TRUE(OneLine(r.err)) << r.err;
+      EXPECT_NE(r.err.find("it is a link"), std::string::npos) << r.err;
+      EXPECT_EQ(Snapshot(dir.path()), before) << args[0];
+    }
+    EXPECT_FALSE(fs::exists(elsewhere / "new.pcx"));
+  }
 }
 
 }  // namespace

@@ -1,15 +1,26 @@
 // A picture named on a program's command line: shown as if installed, a PNG
 // converted as pcxtool converts it, the picture libraries loaded only then,
 // and a picture that cannot be used refused before anything is shown.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
+extern char** environ;
+
+#include "tests/fuzz/jpeg_bombs.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
+#include "tests/tools/encoders.h"
 
 namespace {
 
@@ -72,7 +83,6 @@ TEST(PictureArgument, ShowsThePictureAsIfItWereInstalled) {
   testing_support::WriteBytes(dir / "pic.pcx",
                               testing_support::EncodePcx(testing_support::TestPicture()));
   testing_support::WritePng(dir / "pic.png", 320, 200, Photo());
-  testing_support::WriteBytes(dir / "notes.txt", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'C', 'X'});
   const struct {
     const Program& program;
     const char* file;
@@ -81,8 +91,6 @@ TEST(PictureArgument, ShowsThePictureAsIfItWereInstalled) {
       {kStretch1, "pic.pcx", false},
       {kStretch1, "pic.png", true},
       {kStretch3, "pic.png", true},
-      // Not an image: the program's own loader judges it, as if installed.
-      {kStretch1, "notes.txt", false},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -136,6 +144,14 @@ TEST(PictureArgument, APictureThatCannotBeUsedEndsTheRunBeforeItStarts) {
   ASSERT_EQ(::mkfifo((dir / "fifo.pcx").c_str(), 0600), 0);
   testing_support::WriteBytes(dir / "-dash.pcx",
                               testing_support::EncodePcx(testing_support::TestPicture()));
+  // Files that are no picture the programs take, whatever their names say.
+  testing_support::WriteBytes(dir / "photo.bmp", {'B', 'M', 0x36, 0x10, 0, 0, 0, 0, 0, 0, 0x36});
+  testing_support::WriteBytes(dir / "photo.webp", {0x13, 0x9a, 0x02, 0xf0, 0x55, 0x00, 0x81});
+  std::vector<uint8_t> planes = testing_support::EncodePcx(testing_support::TestPicture());
+  planes[3] = 4;  // a 16-colour PCX's header
+  testing_support::WriteBytes(dir / "planes.pcx", planes);
+  testing_support::WriteBytes(dir / "bomb.jpg",
+                              fuzz::ProgressiveBomb(fuzz::BombColours::kCmyk, 10000, 10000, 1000));
   const struct {
     std::vector<std::string> args;
     int exit_code;
@@ -145,6 +161,11 @@ TEST(PictureArgument, APictureThatCannotBeUsedEndsTheRunBeforeItStarts) {
       {{(dir / "folder.pcx").string()}, 66, "Is a directory"},
       {{(dir / "fifo.pcx").string()}, 66, "not a regular file"},
       {{(dir / "cut.png").string()}, 66, "cannot convert '" + (dir / "cut.png").string() + "'"},
+      {{"/etc/passwd"}, 66, "'/etc/passwd' is text, not a PNG, JPEG, GIF, WebP or PCX picture"},
+      {{(dir / "photo.bmp").string()}, 66, "is a BMP picture, not a PNG, JPEG, GIF, WebP or PCX"},
+      {{(dir / "photo.webp").string()}, 66, "is data of an unknown kind, not a PNG"},
+      {{(dir / "planes.pcx").string()}, 66, "is a PCX picture of 4 bits a pixel, not 8"},
+      {{(dir / "bomb.jpg").string()}, 66, "scans (at most 500 are taken)"},
       {{"a.pcx", "b.pcx"}, 64, "one PICTURE only"},
       {{"--", "-dash.pcx"}, 0, ""},  // after --, a name that starts with a dash
   };
@@ -168,9 +189,119 @@ TEST(PictureArgument, APictureThatCannotBeUsedEndsTheRunBeforeItStarts) {
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     if (c.exit_code != 0) {
       EXPECT_TRUE(r.out.empty()) << "nothing is shown: " << r.out;
+      if (c.exit_code == 66) {
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+      }
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
   }
+}
+
+// The frames a run of `program` with `picture` captured, in mode 13h.
+std::vector<testing_support::IndexedPng> PictureFrames(const Program& program,
+                                                       const std::string& keys,
+                                                       const fs::path& picture,
+                                                       const TempDir& dir) {
+  const fs::path empty = dir / "empty";
+  fs::create_directories(empty);
+  const fs::path capture = dir / "capture";
+  fs::remove_all(capture);
+  const RunResult run =
+      RunCommand({kBin + "/" + program.name, "--video", "headless", "--keys", keys, "--capture",
+                  capture.string(), "--drive", "C=" + empty.string(), picture.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<testing_support::IndexedPng> frames;
+  for (const auto& row : testing_support::ReadFrames(capture))
+    if (row.mode == "13h") frames.push_back(testing_support::ReadIndexedPng(capture / row.file));
+  return frames;
+}
+
+// The colour the frame shows at (x, y), 8 bits a component.
+std::array<int, 3> ColourAt(const testing_support::IndexedPng& frame, int x, int y) {
+  const int index = frame.pixels[static_cast<size_t>(y * 320 + x)];
+  return {frame.palette[3 * index], frame.palette[3 * index + 1], frame.palette[3 * index + 2]};
+}
+
+std::vector<uint8_t> Halves(int w, int h, std::array<uint8_t, 3> left,
+                            std::array<uint8_t, 3> right) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+      const auto& c = x < w / 2 ? left : right;
+      p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
+    }
+  return rgba;
+}
+
+constexpr std::array<int, 3> kRed{255, 0, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
+
+TEST(PictureArgument, AWebpPhotoIsShownAsItIsOnABlackBackground) {
+  TempDir dir;
+  // 4:3, so that it fills the screen: red left, blue right.
+  testing_support::WriteWebp(dir / "halves.webp", 400, 300,
+                             Halves(400, 300, {255, 0, 0}, {0, 0, 255}));
+  const auto frames =
+      PictureFrames(kStretch1, "enter enter enter enter enter", dir / "halves.webp", dir);
+  ASSERT_EQ(frames.size(), 3u);
+  // The second halving: the picture at half size in the middle, colour 0 around it.
+  EXPECT_EQ(ColourAt(frames[1], 100, 100), kRed);
+  EXPECT_EQ(ColourAt(frames[1], 220, 100), kBlue);
+  EXPECT_EQ(ColourAt(frames[1], 10, 10), kBlack);
+  EXPECT_EQ(ColourAt(frames[1], 300, 190), kBlack);
+}
+
+TEST(PictureArgument, ARedPhotosZoomStandsOnBlack) {
+  TempDir dir;
+  testing_support::WriteJpeg(dir / "red.jpg", 640, 480,
+                             [](int, int, uint8_t* p) { p[0] = 255, p[1] = 0, p[2] = 0; });
+  const auto frames = PictureFrames(kStretch3, "enter +70 space +30 space", dir / "red.jpg", dir);
+  ASSERT_GT(frames.size(), 20u);
+  // A frame of the zoom drawn small, after the fade from white: the picture
+  // in the middle, the screen cleared around it.
+  const auto& small = frames[frames.size() - 1];
+  const auto centre = ColourAt(small, 160, 100);
+  EXPECT_GE(centre[0], 240);
+  EXPECT_LE(centre[1] + centre[2], 16);
+  EXPECT_EQ(ColourAt(small, 0, 0), kBlack);
+  EXPECT_EQ(ColourAt(small, 319, 199), kBlack);
+}
+
+// SIGTERM while the picture is being converted (a PNG of 100 million pixels
+// takes a while): the run ends as any interrupted run, with ^C and 255.
+TEST(PictureArgument, ASignalDuringTheConversionEndsTheRunWith255) {
+  TempDir dir;
+  testing_support::WritePngRows(dir / "huge.png", 10000, 10000, [](int x, int, uint8_t* p) {
+    p[0] = p[1] = p[2] = static_cast<uint8_t>(x);
+  });
+  const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+  std::vector<std::string> argv = {
+      kBin + "/stretch1",         "--video", "headless", "--keys", "enter enter enter enter enter",
+      (dir / "huge.png").string()};
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Once the picture module is loaded, the conversion has begun.
+  const fs::path maps = "/proc/" + std::to_string(pid) + "/maps";
+  bool converting = false;
+  for (int i = 0; i < 3000 && !converting; ++i) {
+    converting = testing_support::ReadFile(maps).find("libscaler-picture") != std::string::npos;
+    if (!converting) ::usleep(10'000);
+  }
+  EXPECT_TRUE(converting);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 255) << testing_support::ReadFile(err);
+  EXPECT_EQ(testing_support::ReadFile(out), "^C\n") << "nothing shown before";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/convert/convert.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "tools/convert/pcx_writer.h"
 #include "tools/convert/quantize.h"
@@ -13,10 +14,7 @@ std::string Describe(int colours, float dithering) {
   return std::to_string(colours) + " colours with " + level + " dithering";
 }
 
-}  // namespace
-
-Converted ConvertForDemos(const RgbaImage& source, const ConvertOptions& options) {
-  const RgbaImage screen = FitToScreen(source, options.fit);
+Converted ConvertScreen(const RgbaImage& screen, const ConvertOptions& options) {
   const float full = options.dither ? 1.0f : 0.0f;
   struct Try {
     int colours;
@@ -53,6 +51,20 @@ Converted ConvertForDemos(const RgbaImage& source, const ConvertOptions& options
   }
   // Unreachable: 192 colours need at most 128 + 64000 + 769 bytes.
   throw std::logic_error("picture does not fit in 65535 bytes");
+}
+
+}  // namespace
+
+Converted ConvertForDemos(const RgbaImage& source, const ConvertOptions& options) {
+  return ConvertScreen(FitToScreen(source, options.fit), options);
+}
+
+Converted ConvertPicture(std::span<const uint8_t> file, const ConvertOptions& options) {
+  ScreenFitter fitter(options.fit);
+  DecodeImage(file, fitter, [&options](int width, int height) {
+    return ScaleNeeded(width, height, options.fit);
+  });
+  return ConvertScreen(fitter.Screen(), options);
 }
 
 }  // namespace pcxkit

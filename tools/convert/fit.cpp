@@ -13,13 +13,29 @@ namespace {
 constexpr double kPixelAspect = 1.2;                                 // height / width of a pixel
 constexpr double kScreenAspect = kWidth / (kHeight * kPixelAspect);  // 4:3
 
-// Source pixels and weights that make up one destination pixel along one axis.
-struct Taps {
-  int first = 0;
-  std::vector<float> weights;
-};
+const std::array<float, 256>& ToLinear() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      const double v = i / 255.0;
+      t[i] = static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return t;
+  }();
+  return table;
+}
 
-std::vector<Taps> AxisTaps(double start, double length, int source_size, int count) {
+uint8_t ToSrgb(float linear) {
+  const double v = std::clamp<double>(linear, 0.0, 1.0);
+  const double s = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+  return static_cast<uint8_t>(std::lround(s * 255.0));
+}
+
+}  // namespace
+
+// Source pixels and weights that make up each destination pixel along one axis.
+std::vector<ScreenFitter::Taps> ScreenFitter::AxisTaps(double start, double length, int source_size,
+                                                       int count) {
   std::vector<Taps> taps(count);
   const double scale = length / count;
   for (int i = 0; i < count; ++i) {
@@ -49,26 +65,6 @@ std::vector<Taps> AxisTaps(double start, double length, int source_size, int cou
   return taps;
 }
 
-const std::array<float, 256>& ToLinear() {
-  static const std::array<float, 256> table = [] {
-    std::array<float, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-      const double v = i / 255.0;
-      t[i] = static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-    }
-    return t;
-  }();
-  return table;
-}
-
-uint8_t ToSrgb(float linear) {
-  const double v = std::clamp<double>(linear, 0.0, 1.0);
-  const double s = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-  return static_cast<uint8_t>(std::lround(s * 255.0));
-}
-
-}  // namespace
-
 Placement PlaceOnScreen(int width, int height, FitMode mode) {
   const double aspect = static_cast<double>(width) / height;
   Placement p{0, 0, static_cast<double>(width), static_cast<double>(height), 0, 0, kWidth, kHeight};
@@ -91,52 +87,71 @@ Placement PlaceOnScreen(int width, int height, FitMode mode) {
   return p;
 }
 
-RgbaImage FitToScreen(const RgbaImage& source, FitMode mode) {
-  const Placement p = PlaceOnScreen(source.width, source.height, mode);
-  const auto& linear = ToLinear();
-  const std::vector<Taps> xs = AxisTaps(p.sx, p.sw, source.width, p.dw);
-  const std::vector<Taps> ys = AxisTaps(p.sy, p.sh, source.height, p.dh);
+double ScaleNeeded(int width, int height, FitMode mode) {
+  const Placement p = PlaceOnScreen(width, height, mode);
+  return std::min(1.0, std::max(p.dw / p.sw, p.dh / p.sh));
+}
 
-  // Each source row that the vertical taps use, once: a horizontal pass to premultiplied
-  // linear red, green and blue (over black, the colour itself), added at once into every
-  // screen row that takes it. Only one source row is held, never a whole column of them.
-  std::vector<float> row(static_cast<size_t>(p.dw) * 3);
-  std::vector<float> sums(static_cast<size_t>(p.dh) * p.dw * 3, 0.0f);
-  const int row_lo = ys.front().first;
-  const int row_hi = ys.back().first + static_cast<int>(ys.back().weights.size());
+void ScreenFitter::Begin(const DecodedSize& size) {
+  // Placed as the declared picture, in the decoded one's pixels.
+  p_ = PlaceOnScreen(size.declared_width, size.declared_height, mode_);
+  p_.sx *= size.scale_x, p_.sw *= size.scale_x;
+  p_.sy *= size.scale_y, p_.sh *= size.scale_y;
+  source_width_ = size.width;
+  xs_ = AxisTaps(p_.sx, p_.sw, size.width, p_.dw);
+  ys_ = AxisTaps(p_.sy, p_.sh, size.height, p_.dh);
+  row_.assign(static_cast<size_t>(p_.dw) * 3, 0.0f);
+  sums_.assign(static_cast<size_t>(p_.dh) * p_.dw * 3, 0.0f);
+  first_user_ = 0;
+}
+
+// Each source row that the vertical taps use: a horizontal pass to
+// premultiplied linear red, green and blue (over black, the colour itself),
+// added at once into every screen row that takes it.
+void ScreenFitter::Row(int y, const uint8_t* in) {
+  const int row_lo = ys_.front().first;
+  const int row_hi = ys_.back().first + static_cast<int>(ys_.back().weights.size());
+  if (y < row_lo || y >= row_hi) return;
   // The taps' first rows only grow down the screen, so the screen rows using row y
-  // begin at `first_user` and end before the first whose taps begin below y.
-  const auto end = [&ys](int d) { return ys[d].first + static_cast<int>(ys[d].weights.size()); };
-  int first_user = 0;
-  for (int y = row_lo; y < row_hi; ++y) {
-    while (first_user < p.dh && end(first_user) <= y) ++first_user;
-    const uint8_t* in = source.rgba.data() + static_cast<size_t>(y) * source.width * 4;
-    std::fill(row.begin(), row.end(), 0.0f);
-    for (int x = 0; x < p.dw; ++x) {
-      const Taps& t = xs[x];
-      for (size_t k = 0; k < t.weights.size(); ++k) {
-        const uint8_t* px = in + (t.first + k) * 4;
-        const float w = t.weights[k] * (px[3] / 255.0f);
-        for (int ch = 0; ch < 3; ++ch) row[3 * x + ch] += w * linear[px[ch]];
-      }
-    }
-    for (int d = first_user; d < p.dh && ys[d].first <= y; ++d) {
-      if (y >= end(d)) continue;
-      const float w = ys[d].weights[static_cast<size_t>(y - ys[d].first)];
-      float* sum = sums.data() + static_cast<size_t>(d) * p.dw * 3;
-      for (size_t i = 0; i < row.size(); ++i) sum[i] += w * row[i];
+  // begin at `first_user_` and end before the first whose taps begin below y.
+  const auto end = [this](int d) { return ys_[d].first + static_cast<int>(ys_[d].weights.size()); };
+  while (first_user_ < p_.dh && end(first_user_) <= y) ++first_user_;
+  const auto& linear = ToLinear();
+  std::fill(row_.begin(), row_.end(), 0.0f);
+  for (int x = 0; x < p_.dw; ++x) {
+    const Taps& t = xs_[x];
+    for (size_t k = 0; k < t.weights.size(); ++k) {
+      const uint8_t* px = in + (t.first + k) * 4;
+      const float w = t.weights[k] * (px[3] / 255.0f);
+      for (int ch = 0; ch < 3; ++ch) row_[3 * x + ch] += w * linear[px[ch]];
     }
   }
+  for (int d = first_user_; d < p_.dh && ys_[d].first <= y; ++d) {
+    if (y >= end(d)) continue;
+    const float w = ys_[d].weights[static_cast<size_t>(y - ys_[d].first)];
+    float* sum = sums_.data() + static_cast<size_t>(d) * p_.dw * 3;
+    for (size_t i = 0; i < row_.size(); ++i) sum[i] += w * row_[i];
+  }
+}
 
+RgbaImage ScreenFitter::Screen() const {
   RgbaImage screen{kWidth, kHeight, std::vector<uint8_t>(kPixelCount * 4, 0)};
   for (size_t i = 3; i < screen.rgba.size(); i += 4) screen.rgba[i] = 255;
-  for (int y = 0; y < p.dh; ++y) {
-    uint8_t* out = screen.rgba.data() + (static_cast<size_t>(p.dy + y) * kWidth + p.dx) * 4;
-    const float* sum = sums.data() + static_cast<size_t>(y) * p.dw * 3;
-    for (int x = 0; x < p.dw; ++x)
+  for (int y = 0; y < p_.dh; ++y) {
+    uint8_t* out = screen.rgba.data() + (static_cast<size_t>(p_.dy + y) * kWidth + p_.dx) * 4;
+    const float* sum = sums_.data() + static_cast<size_t>(y) * p_.dw * 3;
+    for (int x = 0; x < p_.dw; ++x)
       for (int ch = 0; ch < 3; ++ch) out[4 * x + ch] = ToSrgb(sum[3 * x + ch]);
   }
   return screen;
+}
+
+RgbaImage FitToScreen(const RgbaImage& source, FitMode mode) {
+  ScreenFitter fitter(mode);
+  fitter.Begin({source.width, source.height, source.width, source.height, 1.0, 1.0});
+  for (int y = 0; y < source.height; ++y)
+    fitter.Row(y, source.rgba.data() + static_cast<size_t>(y) * source.width * 4);
+  return fitter.Screen();
 }
 
 }  // namespace pcxkit

@@ -7,6 +7,8 @@
 // bars of kFit, come out black.
 #pragma once
 
+#include <vector>
+
 #include "tools/convert/image_loader.h"
 
 namespace pcxkit {
@@ -24,6 +26,37 @@ struct Placement {
 };
 
 Placement PlaceOnScreen(int source_width, int source_height, FitMode mode);
+
+// The least fraction of a source of this size that still gives each screen
+// pixel its own source pixels (1 when the source is enlarged): what a
+// decoder that can decode smaller needs to give.
+double ScaleNeeded(int source_width, int source_height, FitMode mode);
+
+// Fits a picture handed on row by row (image_loader.h): holds one source row
+// at a time and the screen's sums, never the source. A source decoded at a
+// fraction of its declared size is placed as the declared picture would be.
+class ScreenFitter : public RowSink {
+ public:
+  explicit ScreenFitter(FitMode mode) : mode_(mode) {}
+  void Begin(const DecodedSize& size) override;
+  void Row(int y, const uint8_t* rgba) override;
+  // The 320x200 opaque picture, once every row has come.
+  RgbaImage Screen() const;
+
+ private:
+  struct Taps {
+    int first = 0;
+    std::vector<float> weights;
+  };
+  static std::vector<Taps> AxisTaps(double start, double length, int source_size, int count);
+
+  FitMode mode_;
+  Placement p_{};
+  int source_width_ = 0;
+  std::vector<Taps> xs_, ys_;
+  std::vector<float> row_, sums_;
+  int first_user_ = 0;
+};
 
 // A 320x200 opaque picture.
 RgbaImage FitToScreen(const RgbaImage& source, FitMode mode);

@@ -83,7 +83,8 @@ void OrderPaletteForRle(IndexedImage& image) {
   }
   std::array<int, 256> order;  // order[new index] = old index
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+  // Colour 0 stays: the background the programs clear the screen to.
+  std::stable_sort(order.begin() + 1, order.end(), [&](int a, int b) {
     if ((used[a] > 0) != (used[b] > 0)) return used[a] > 0;
     if (lone[a] != lone[b]) return lone[a] > lone[b];
     return used[a] > used[b];

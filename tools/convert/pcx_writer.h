@@ -22,8 +22,9 @@ void EncodeLine(std::span<const uint8_t> line, std::vector<uint8_t>& out);
 std::vector<uint8_t> EncodePcx(const IndexedImage& image);
 
 // Renumbers the colours so that those whose pixels stand alone most often get indices
-// below 192, where a lone pixel costs one byte instead of two. Unused colours go last.
-// The picture shown stays the same.
+// below 192, where a lone pixel costs one byte instead of two. Unused colours go last;
+// colour 0, the background the programs clear to, keeps its index. The picture shown
+// stays the same.
 void OrderPaletteForRle(IndexedImage& image);
 
 }  // namespace pcxkit

@@ -6,6 +6,7 @@
 #endif
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/convert/error.h"
@@ -28,6 +29,24 @@ void KeepOnOneThread() {
 #ifdef PCXKIT_OPENMP
   omp_set_num_threads(1);
 #endif
+}
+
+// Colour 0 is the background the programs clear the screen to: it is made
+// the palette's black entry (the fixed colour, or an unused entry), and the
+// colour that was there takes that entry's index.
+void MoveBlackToColourZero(IndexedImage& image, int count) {
+  int black = -1;
+  for (int i = 0; i < 256 && black < 0; ++i)
+    if (image.palette[3 * i] == 0 && image.palette[3 * i + 1] == 0 && image.palette[3 * i + 2] == 0)
+      black = i;
+  if (black < 0) {  // not expected: libimagequant keeps fixed colours
+    black = count < 256 ? count : 0;
+    image.SetColour(black, 0, 0, 0);
+  }
+  if (black == 0) return;
+  for (int k = 0; k < 3; ++k) std::swap(image.palette[k], image.palette[3 * black + k]);
+  const auto b = static_cast<uint8_t>(black);
+  for (uint8_t& p : image.pixels) p = p == 0 ? b : p == b ? 0 : p;
 }
 
 }  // namespace
@@ -57,6 +76,9 @@ Quantizer::Quantizer(const RgbaImage& screen, int max_colours) : liq_(std::make_
   liq_->image =
       liq_image_create_rgba(liq_->attr, liq_->rgba.data(), screen.width, screen.height, 0);
   if (!liq_->image) throw Error("libimagequant refused the picture");
+  // Black is always in the palette: it becomes colour 0 (Remap).
+  if (liq_image_add_fixed_color(liq_->image, liq_color{0, 0, 0, 255}) != LIQ_OK)
+    throw Error("libimagequant refused the background colour");
   const liq_error err = liq_image_quantize(liq_->image, liq_->attr, &liq_->result);
   if (err != LIQ_OK) throw Error("libimagequant failed (error " + std::to_string(err) + ")");
 }
@@ -78,6 +100,7 @@ IndexedImage Quantizer::Remap(float dithering) {
     const liq_color& c = palette->entries[i];
     out.SetColour(static_cast<int>(i), OnVga(c.r), OnVga(c.g), OnVga(c.b));
   }
+  MoveBlackToColourZero(out, static_cast<int>(palette->count));
   return out;
 }
 
