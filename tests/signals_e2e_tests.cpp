@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -308,8 +309,15 @@ TEST_P(StuckOutput, IsGivenUpAfterASignalAndTheRunEnds255) {
   ASSERT_GE(reader, 0);
   const pid_t pid = StartWith(FarRun(c.format + destination), writer, io.path() / "err");
   close(writer);
-  // Long enough for the pipe to fill and the program to wait in its write.
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // Until the pipe is full (to its last page): the program then waits in
+  // its write.
+  const int capacity = fcntl(reader, F_GETPIPE_SZ) - 4096;
+  ASSERT_GT(capacity, 0);
+  int queued = 0;
+  for (const Clock::time_point end = Clock::now() + seconds(30);
+       Clock::now() < end && (ioctl(reader, FIONREAD, &queued) != 0 || queued < capacity);)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GE(queued, capacity) << "the pipe did not fill";
   ASSERT_FALSE(WaitExit(pid, std::chrono::milliseconds(0))) << ReadFile(io.path() / "err");
 
   kill(pid, c.signal);
