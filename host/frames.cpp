@@ -1,5 +1,6 @@
 #include "host/frames.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -30,6 +31,15 @@ Stale StaleParts(const platform::ScreenWrites& now, const platform::ScreenWrites
 
 }  // namespace
 
+uint64_t FrameRecorder::Show() {
+  uint64_t at = clock_.ticks();
+  if (shown_ticks_) at = std::max(at, *shown_ticks_ + clock_.refresh_ticks());
+  clock_.AdvanceTo(at);
+  shown_ticks_ = at;
+  ++shown_;
+  return at;
+}
+
 bool FrameRecorder::Sample(const platform::Machine& machine) {
   const bool shown = number_ == 0 || platform::WroteToScreen(machine, writes_);
   writes_ = platform::CountScreenWrites(machine);
@@ -59,10 +69,10 @@ bool FrameRecorder::Sample(const platform::Machine& machine) {
   } else {
     taken_.text = writes_.text;
   }
+  const uint64_t shown_ms = Show() / clock_.ticks_per_ms();
   if (same) {
     const Frame again{number_, last_ms_, last};
     for (FrameSink* sink : sinks_) sink->OnShownAgain(again);
-    clock_.AdvanceRefresh();
     return false;
   }
 
@@ -73,15 +83,16 @@ bool FrameRecorder::Sample(const platform::Machine& machine) {
   last.cursor_row = machine.console.row();
   last.cursor_col = machine.console.col();
   ++number_;
-  last_ms_ = clock_.NowMs();
+  last_ms_ = shown_ms;
   const Frame frame{number_, last_ms_, last};
   for (FrameSink* sink : sinks_) sink->OnFrame(frame);
-  clock_.AdvanceRefresh();
   return true;
 }
 
 void FrameRecorder::Finish() {
-  for (FrameSink* sink : sinks_) sink->Finish(clock_.NowMs());
+  uint64_t end = clock_.ticks();
+  if (shown_ticks_) end = std::max(end, *shown_ticks_ + clock_.refresh_ticks());
+  for (FrameSink* sink : sinks_) sink->Finish(end / clock_.ticks_per_ms());
 }
 
 }  // namespace host

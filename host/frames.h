@@ -3,10 +3,13 @@
 // the screen shows since the last sample (platform/screen.h). If it has, the
 // screen was shown: it is compared with the last recorded frame and, when it
 // differs, recorded as the next frame, numbered from 1, stamped with the
-// program's clock and handed to every sink (capture folder, GIF recording,
+// time it is shown and handed to every sink (capture folder, GIF recording,
 // the window); when it is the same, the sinks are told it was shown again.
-// Either way a shown screen then advances the clock by one refresh. The
-// first sample always records a frame. No sample copies the whole screen:
+// Either way a shown screen stands at least one refresh: it is shown at the
+// later of the clock and the previous shown screen's time plus a refresh,
+// and the virtual clock moves there (a real-time backend waits until then).
+// A timer wait after it thus overlaps its refresh. The first sample always
+// records a frame. No sample copies the whole screen:
 // only the parts the mode shows and the program wrote to since the last
 // frame are compared, and copied where they differ; a frame's parts that its
 // mode does not show are not kept.
@@ -15,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/program_clock.h"
@@ -28,7 +32,7 @@ namespace host {
 
 struct Frame {
   int number;
-  uint64_t clock_ms;  // when it was recorded, before its own refresh
+  uint64_t clock_ms;  // when it was shown
   const platform::Screen& screen;
 };
 
@@ -38,7 +42,8 @@ class FrameSink {
   virtual void OnFrame(const Frame& frame) = 0;
   // The program showed the screen of `last` again, unchanged.
   virtual void OnShownAgain(const Frame& last) { (void)last; }
-  // The program has ended; the clock stands at `end_ms`.
+  // The program has ended at `end_ms`: the clock, or the end of the last
+  // shown screen's refresh if that is later.
   virtual void Finish(uint64_t end_ms) { (void)end_ms; }
 };
 
@@ -52,6 +57,10 @@ class FrameRecorder {
   void Finish();
 
   int frames() const { return number_; }
+  // How many samples showed a screen, new or again.
+  uint64_t shown() const { return shown_; }
+  // The clock's ticks when the last screen was shown, if one was.
+  std::optional<uint64_t> last_shown_ticks() const { return shown_ticks_; }
   const platform::Screen& last() const { return *last_; }
 
  private:
@@ -66,7 +75,12 @@ class FrameRecorder {
   platform::ScreenWrites taken_;
   platform::ScreenWrites writes_;  // the mark of the last sample
   int number_ = 0;
-  uint64_t last_ms_ = 0;  // when the last frame was recorded
+  uint64_t last_ms_ = 0;                  // when the last frame was shown
+  std::optional<uint64_t> shown_ticks_;  // when the last screen was shown
+  uint64_t shown_ = 0;
+
+  // The shown screen's time, the virtual clock moved there.
+  uint64_t Show();
 };
 
 // The DAC's 6-bit component as an 8-bit one: (v << 2) | (v >> 4).

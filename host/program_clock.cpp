@@ -32,8 +32,8 @@ void ProgramClock::AdvanceTicks(uint64_t ticks) {
   if (!real_time_) virtual_ticks_ += ticks;
 }
 
-void ProgramClock::AdvanceRefresh() {
-  if (!real_time_ && fps_ > 0) virtual_ticks_ += 1000;
+void ProgramClock::AdvanceTo(uint64_t ticks) {
+  if (!real_time_ && ticks > virtual_ticks_) virtual_ticks_ = ticks;
 }
 
 }  // namespace host

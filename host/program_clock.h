@@ -1,7 +1,8 @@
 // The program's clock. Headless it is virtual: it starts at 0 and moves on
-// only by the program's timer waits, by one refresh (1000/fps ms) for every
-// shown frame, and where the scripted keyboard idles, so that a run is the
-// same every time. In a window it is the host's own clock, counted from the
+// only by the program's timer waits, to where a shown frame is shown (one
+// refresh, 1000/fps ms, after the one before at the soonest), at a retrace
+// wait, and where the scripted keyboard idles, so that a run is the same
+// every time. In a window it is the host's own clock, counted from the
 // start.
 //
 // Time is kept in ticks of 1/fps ms (1/1 ms with no frame rate), so that
@@ -36,7 +37,10 @@ class ProgramClock {
   // Virtual time only; the host's clock moves by itself.
   void AdvanceMs(uint64_t ms);
   void AdvanceTicks(uint64_t ticks);
-  void AdvanceRefresh();
+  // Moves the virtual clock on to `ticks` if it is not there yet.
+  void AdvanceTo(uint64_t ticks);
+  // One refresh in ticks: 1000 (1/fps s), 0 with no frame rate.
+  uint64_t refresh_ticks() const { return fps_ > 0 ? 1000 : 0; }
 
  private:
   int fps_;

@@ -14,6 +14,7 @@ Session::Session(Backend& backend, ProgramClock& clock, FrameRecorder& recorder,
     : backend_(backend), clock_(clock), recorder_(recorder), script_(std::move(script)) {}
 
 void Session::Start() {
+  HostCall call(gate_);
   last_call_ticks_ = clock_.ticks();
   if (!script_) {
     used_up_ticks_ = clock_.ticks();  // no script: nothing more to type
@@ -24,6 +25,7 @@ void Session::Start() {
 }
 
 void Session::Finish() {
+  gate_.End();
   recorder_.Sample(platform::TheMachine());
   recorder_.Finish();
 }
@@ -70,6 +72,7 @@ void Session::WaitUntil(HostTime until, bool until_key) {
 }
 
 void Session::BeforeKeyboard(KeyCall call) {
+  HostCall host_call(gate_);
   platform::Keyboard& keyboard = platform::TheMachine().keyboard;
   recorder_.Sample(platform::TheMachine());
   Poll();
@@ -89,17 +92,33 @@ void Session::BeforeKeyboard(KeyCall call) {
       }
     }
   } else {
-    // A test that finds no key and the virtual clock where the previous
-    // call left it (nothing shown, no timer wait) could repeat for ever: the
-    // program idles to a pending timed wait's end, as at a real keyboard.
-    // The host's own clock moves by itself.
-    if (!clock_.real_time() && !keyboard.KeyWaiting() && clock_.ticks() == last_call_ticks_ &&
-        WaitOutScriptTime())
-      AdvanceScript();
+    if (!keyboard.KeyWaiting()) IdleTest();
     if (used_up_ticks_ && !backend_.has_keyboard()) CountTestAfterScript();
   }
   if (script_) script_->Count();
   last_call_ticks_ = clock_.ticks();
+  last_call_shown_ = recorder_.shown();
+  last_call_waits_ = waits_;
+}
+
+void Session::IdleTest() {
+  // A screen shown stands its refresh, and so moves the clock on (but for
+  // no frame rate).
+  const bool shown = recorder_.shown() != last_call_shown_ && clock_.refresh_ticks() > 0;
+  if (shown) return;
+  if (!clock_.real_time()) {
+    // The virtual clock where the previous call left it: a loop of such
+    // tests could repeat for ever. The program idles to a pending timed
+    // wait's end, as at a real keyboard.
+    if (clock_.ticks() == last_call_ticks_ && WaitOutScriptTime()) AdvanceScript();
+    return;
+  }
+  // A poll of a still screen with no wait between: it rests until a key
+  // or the next refresh, as cheap as a key read. No frame rate, no rest.
+  if (waits_ != last_call_waits_ || clock_.refresh_ticks() == 0) return;
+  const uint64_t refresh = clock_.refresh_ticks();
+  WaitUntil(clock_.WhenTicks((clock_.ticks() / refresh + 1) * refresh), true);
+  AdvanceScript();
 }
 
 void Session::CountTestAfterScript() {
@@ -126,6 +145,8 @@ bool Session::WaitOutScriptTime() {
 }
 
 void Session::Delay(uint32_t ms) {
+  HostCall call(gate_);
+  ++waits_;
   recorder_.Sample(platform::TheMachine());
   HonourInterrupt();
   if (clock_.real_time())
@@ -135,8 +156,36 @@ void Session::Delay(uint32_t ms) {
 }
 
 void Session::ConsoleLine(std::string_view line) {
+  HostCall call(gate_);
   last_line_ = std::string(line);
   backend_.ConsoleLine(line);
+}
+
+platform::DisplayTime Session::BeforeStatusRead() {
+  HostCall call(gate_);
+  ++waits_;
+  recorder_.Sample(platform::TheMachine());
+  Poll();
+  AdvanceScript();
+  const platform::DisplayTime now = Display();
+  if (now.refresh > 0 && last_read_ticks_) {
+    if (!clock_.real_time()) {
+      // Nothing has moved the clock since the previous read: a program
+      // waiting for the retrace would wait for ever.
+      if (now.ticks == *last_read_ticks_) clock_.AdvanceTo(platform::NextRetraceChange(now));
+    } else if (platform::NextRetraceChange({*last_read_ticks_, now.refresh}) > now.ticks) {
+      // No change since the previous read: sleep until the next one, and
+      // answer as of that change, however late the wake-up (the retrace is
+      // shorter than a sleep's slack).
+      const uint64_t change = platform::NextRetraceChange(now);
+      WaitUntil(clock_.WhenTicks(change), false);
+      AdvanceScript();
+      last_read_ticks_ = change;
+      return {change, now.refresh};
+    }
+  }
+  last_read_ticks_ = clock_.ticks();
+  return Display();
 }
 
 }  // namespace host

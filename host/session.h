@@ -1,6 +1,15 @@
 // The host side of one run: it answers the machine's calls (keyboard,
-// timer, console) by sampling the screen into frames, running the scripted
-// keyboard, keeping the clock and asking the backend for the user's keys.
+// timer, display status, console) by sampling the screen into frames,
+// running the scripted keyboard, keeping the clock and asking the backend
+// for the user's keys. Each call holds the host's gate (host_gate.h), which
+// the watchdog takes while the program computes without calling.
+//
+// Waits where the program would otherwise spin: a key test that finds no
+// key with nothing shown and no wait since the previous test (headless: the
+// clock standing still) idles, headless to a pending +Nms wait's end, in
+// real time until a key or the next refresh; a status read at which the
+// retrace bit has not changed since the previous read (headless: the clock
+// standing still) moves on, or sleeps, to its next change.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +20,7 @@
 
 #include "host/backend.h"
 #include "host/frames.h"
+#include "host/host_gate.h"
 #include "host/key_script.h"
 #include "host/program_clock.h"
 #include "platform/host.h"
@@ -38,6 +48,8 @@ class Session : public platform::Host {
   void BeforeKeyboard(KeyCall call) override;
   void Delay(uint32_t ms) override;
   void ConsoleLine(std::string_view line) override;
+  platform::DisplayTime BeforeStatusRead() override;
+  HostGate& gate() { return gate_; }
   // The last line the console wrote, for the host's hints.
   const std::string& last_console_line() const { return last_line_; }
 
@@ -56,6 +68,9 @@ class Session : public platform::Host {
   // Real time: waits until `until`, handing the user's keys over; with
   // `until_key`, returns as soon as a key is waiting.
   void WaitUntil(HostTime until, bool until_key);
+  // A key test that finds nothing: idles where the program would spin.
+  void IdleTest();
+  platform::DisplayTime Display() const { return {clock_.ticks(), clock_.refresh_ticks()}; }
 
   Backend& backend_;
   ProgramClock& clock_;
@@ -66,6 +81,11 @@ class Session : public platform::Host {
   uint64_t tests_after_script_ = 0;
   std::string last_line_;
   uint64_t last_call_ticks_ = 0;  // the clock after the previous test or read
+  uint64_t last_call_shown_ = 0;  // the recorder's shown screens then
+  uint64_t waits_ = 0;            // timer waits and status reads so far
+  uint64_t last_call_waits_ = 0;  // ... at the previous test or read
+  std::optional<uint64_t> last_read_ticks_;  // the clock at the previous status read
+  HostGate gate_;
   std::vector<TypedKey> typed_;
 };
 

@@ -1,10 +1,13 @@
 // What the emulated PC asks of the host it runs on. The host samples the
 // screen, delivers key presses and keeps the program's clock; the machine
-// tells it when the program touches the keyboard, waits, or writes a line.
+// tells it when the program touches the keyboard, waits, reads the display's
+// status, or writes a line.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "platform/vga.h"
 
 namespace platform {
 
@@ -22,6 +25,10 @@ class Host {
   virtual void Delay(uint32_t ms) = 0;
   // A line the console wrote, without its line end.
   virtual void ConsoleLine(std::string_view line) = 0;
+  // Before the program's read of the VGA's input status: the display's
+  // time then (vga.h). The host may first move its clock on, or wait, to
+  // the next change of the retrace (a program waiting for it).
+  virtual DisplayTime BeforeStatusRead() = 0;
 };
 
 // A host with no screen, no keys and no clock: for tests of single modules.
@@ -31,6 +38,8 @@ class NullHost : public Host {
   void BeforeKeyboard(KeyCall call) override;
   void Delay(uint32_t) override {}
   void ConsoleLine(std::string_view) override {}
+  // No refresh: the retrace comes and goes at every read.
+  DisplayTime BeforeStatusRead() override { return {}; }
 };
 
 }  // namespace platform

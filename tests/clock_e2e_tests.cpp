@@ -100,15 +100,15 @@ TEST(Clock, StillScreensDoNotKeepAScriptFromEnding) {
   };
   const Case cases[] = {
       // The fade's colours arrive after 63 passes; every further pass shows
-      // the same screen and takes a refresh, so Space comes at 2000 ms (the
-      // 139th pass) and the first zoom frame follows its 30 ms timer wait.
+      // the same screen a refresh later, so Space comes at 2000 ms (the
+      // 140th pass) and each zoom frame stands its 30 ms timer wait.
       {"converged fade",
        kStretch3,
        false,
        70,
        "enter +2000ms space +3 space",
        1 + 63 + 2 + 1,
-       {{63, Refreshes(63)}, {64, 2030}, {65, 2030 + 30 + Refreshes(1)}}},
+       {{63, Refreshes(63)}, {64, 2030}, {65, 2060}}},
       // No frame rate: the first pass's test idles to the wait's end.
       {"fade at --fps 0",
        kStretch3,
@@ -117,17 +117,17 @@ TEST(Clock, StillScreensDoNotKeepAScriptFromEnding) {
        "enter +2000ms space +3 space",
        1 + 1 + 2 + 1,
        {{1, 0}, {2, 2030}, {3, 2060}}},
-      // F1's scan code ends the fade after one pass; each zoom frame takes
-      // 30 ms and a refresh. The test after the 34th (step 20 is drawn
-      // twice, one frame) is the first at 1500 ms or more: that frame is
-      // recorded after 35 refreshes (500 ms) and 34 waits.
+      // F1's scan code ends the fade after one pass, shown a refresh after
+      // the title; each zoom frame then stands its 30 ms wait. The test
+      // after the 50th (step 20 is drawn twice, one frame) is the first at
+      // 1500 ms or more, as at no frame rate, a refresh later.
       {"zoom",
        kStretch3,
        false,
        70,
        "f1 +1500ms space",
-       1 + 1 + 33 + 1,
-       {{1, Refreshes(1)}, {2, Refreshes(2) + 30}, {34, 500 + 34 * 30}}},
+       1 + 1 + 49 + 1,
+       {{1, Refreshes(1)}, {2, Refreshes(1) + 30}, {50, Refreshes(1) + 1500}}},
       {"zoom at --fps 0",
        kStretch3,
        false,

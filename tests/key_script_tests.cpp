@@ -129,20 +129,45 @@ TEST(KeyScript, MillisecondWaitsFollowTheClock) {
   EXPECT_EQ(run.clock.NowMs(), 100u);
 }
 
-TEST(KeyScript, EveryShownFrameAdvancesTheClockBeforeTheScriptGoesOn) {
-  // At 70 frames a second a refresh is 14.28 ms: the first frame alone does
-  // not reach 20 ms, the second, sampled at the next test, does. A screen
-  // written again unchanged is shown again and takes its refresh too.
+TEST(KeyScript, EveryShownFrameStandsARefreshBeforeTheScriptGoesOn) {
+  // At 70 frames a second a refresh is 14.28 ms: the first frame is shown
+  // at 0, the second a refresh later, still short of 20 ms; the third, at
+  // 28 ms, is. A screen written again unchanged is shown again and stands
+  // its refresh too.
   for (bool same : {false, true}) {
     SCOPED_TRACE(same ? "the same screen again" : "a new frame");
     HeadlessRun run("+20ms a", 70);
     EXPECT_FALSE(KeyPressed());
     EXPECT_EQ(run.recorder.frames(), 1);
-    EXPECT_EQ(run.clock.NowMs(), 14u);
-    platform::Mem(platform::kTextSegment, 0) = same ? ' ' : 'x';
-    EXPECT_TRUE(KeyPressed());
+    EXPECT_EQ(run.clock.NowMs(), 0u);
+    for (uint64_t ms : {14u, 28u}) {
+      platform::Mem(platform::kTextSegment, 0) = same ? ' ' : 'x';
+      EXPECT_EQ(KeyPressed(), ms > 20) << ms;
+      EXPECT_EQ(run.clock.NowMs(), ms);
+    }
     EXPECT_EQ(run.recorder.frames(), same ? 1 : 2);
-    EXPECT_EQ(run.clock.NowMs(), 28u);
+  }
+}
+
+TEST(KeyScript, ATimerWaitOverlapsTheRefreshOfTheFrameBeforeIt) {
+  // A frame then a wait, over and over: the frames stand the longer of
+  // the wait and a refresh.
+  struct Case {
+    int fps;
+    uint16_t delay_ms;
+    std::vector<uint64_t> frame_ms;  // frames 2, 3, 4
+  };
+  const Case cases[] = {
+      {70, 20, {20, 40, 60}}, {70, 5, {14, 28, 42}}, {70, 0, {14, 28, 42}}, {0, 5, {5, 10, 15}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fps) + " fps, Delay(" + std::to_string(c.delay_ms) + ")");
+    HeadlessRun run("", c.fps);
+    platform::Delay(c.delay_ms);  // the first frame, at 0
+    for (uint64_t ms : c.frame_ms) {
+      platform::Mem(platform::kTextSegment, 0) = static_cast<uint8_t>('a' + ms % 26);
+      platform::Delay(c.delay_ms);
+      EXPECT_EQ(run.recorder.last_shown_ticks().value_or(0) / run.clock.ticks_per_ms(), ms);
+    }
   }
 }
 

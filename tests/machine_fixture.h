@@ -24,8 +24,14 @@ class RecordingHost : public platform::Host {
   void BeforeKeyboard(KeyCall) override { ++keyboard_calls; }
   void Delay(uint32_t ms) override { delays.push_back(ms); }
   void ConsoleLine(std::string_view line) override { lines.emplace_back(line); }
+  platform::DisplayTime BeforeStatusRead() override {
+    ++status_reads;
+    return display;
+  }
 
   std::vector<std::string> lines;
+  platform::DisplayTime display;  // what a status read finds
+  int status_reads = 0;
   std::vector<uint32_t> delays;
   int keyboard_calls = 0;
 };

@@ -634,7 +634,8 @@ struct SameCase {
 // Made with the encoders that ran on the program's thread (giflib for the
 // GIF, libpng at its default level for the frames). A deliberate change to
 // what a recording holds (the timing of frames, say) changes them: the
-// failure prints the new values.
+// failure prints the new values. stretch3's were made again when its zoom
+// frames came to stand their 30 ms wait rather than the wait and a refresh.
 const SameCase kSame[] = {
     {"stretch1",
      {"--keys", "enter enter enter enter enter"},
@@ -645,7 +646,7 @@ const SameCase kSame[] = {
      {"--fps", "0", "--keys", "enter +20 space"},
      0xcc77cbc276271573,
      0xac2345ce2d80f160},
-    {"stretch3", {"--keys", "enter +70 space +80 space"}, 0x5457af7daa4a246a, 0xc6fad1b0eee21ca3},
+    {"stretch3", {"--keys", "enter +70 space +80 space"}, 0x54e7ef8f6af8d478, 0x347e61b341178df0},
 };
 
 TEST(Record, RecordingsAreTheSameAsBefore) {

@@ -96,11 +96,10 @@ TEST_F(Stretch3, FadesInFromWhiteThenZoomsBackAndForth) {
     EXPECT_TRUE(png.pixels == ZoomFrame(steps[i], under));
     EXPECT_EQ(png.palette, Shown(SixBit(picture)));
     under.assign(64000, 0);
-    // Every screen shown takes a refresh of 1000/70 ms: the title and the 70
-    // fade passes (the last 7 the same screen), then each zoom pass after
-    // its 30 ms wait, the second step-20 box too.
-    const int shown = 1 + 70 + pass[i] - 1;
-    EXPECT_EQ(row.clock_ms, static_cast<uint64_t>((shown * 1000 + pass[i] * 30 * 70) / 70));
+    // The title at 0 and the 70 fade passes (the last 7 the same screen) a
+    // refresh of 1000/70 ms apart; then each zoom pass stands its 30 ms
+    // wait, longer than a refresh, the second step-20 box too.
+    EXPECT_EQ(row.clock_ms, static_cast<uint64_t>((70 * 1000 + pass[i] * 30 * 70) / 70));
   }
   const FrameRow& last = run.frames.back();
   EXPECT_EQ(last.mode, "3");
