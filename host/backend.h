@@ -43,6 +43,12 @@ class Backend : public FrameSink {
   // A line the program's console wrote, without its line end. The default
   // writes it to standard output at once.
   virtual void ConsoleLine(std::string_view line);
+  // From the watchdog's thread (watchdog.h), never during another call,
+  // while the program computes without calling the host: looks for the
+  // user's request to end the run (a closed window, Ctrl-C typed) and calls
+  // RequestInterrupt(). Draws nothing and blocks not; what else the user
+  // typed is kept for the next Poll. The default looks for nothing.
+  virtual void WatchWhileBusy() {}
 };
 
 }  // namespace host

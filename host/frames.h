@@ -75,7 +75,7 @@ class FrameRecorder {
   platform::ScreenWrites taken_;
   platform::ScreenWrites writes_;  // the mark of the last sample
   int number_ = 0;
-  uint64_t last_ms_ = 0;                  // when the last frame was shown
+  uint64_t last_ms_ = 0;                 // when the last frame was shown
   std::optional<uint64_t> shown_ticks_;  // when the last screen was shown
   uint64_t shown_ = 0;
 

@@ -23,6 +23,7 @@
 #include "host/program_help.h"
 #include "host/session.h"
 #include "host/text/console_font.h"
+#include "host/watchdog.h"
 #include "platform/machine.h"
 
 #include "host/record/outputs.h"
@@ -284,6 +285,9 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   Session session(*backend, clock, recorder, std::move(script));
   session.set_program_name(name);
   SwitchOn(info, options, shipped_drive_c, picture, session);
+  // Ends the run should the program stop calling the host; gone before
+  // everything it uses.
+  Watchdog watchdog(name, session.gate(), *backend, recorder);
   try {
     session.Start();
     const int code = platform::RunProgram(program);

@@ -80,10 +80,10 @@ class Session : public platform::Host {
   std::optional<uint64_t> used_up_ticks_;  // the clock when the script was used up
   uint64_t tests_after_script_ = 0;
   std::string last_line_;
-  uint64_t last_call_ticks_ = 0;  // the clock after the previous test or read
-  uint64_t last_call_shown_ = 0;  // the recorder's shown screens then
-  uint64_t waits_ = 0;            // timer waits and status reads so far
-  uint64_t last_call_waits_ = 0;  // ... at the previous test or read
+  uint64_t last_call_ticks_ = 0;             // the clock after the previous test or read
+  uint64_t last_call_shown_ = 0;             // the recorder's shown screens then
+  uint64_t waits_ = 0;                       // timer waits and status reads so far
+  uint64_t last_call_waits_ = 0;             // ... at the previous test or read
   std::optional<uint64_t> last_read_ticks_;  // the clock at the previous status read
   HostGate gate_;
   std::vector<TypedKey> typed_;

@@ -1,6 +1,7 @@
 // The session in real time, on a fake host clock: how long a key read
-// idles for a scripted timed wait, how long a timer wait lasts, and that an
-// interrupt ends every wait at once.
+// idles for a scripted timed wait, how long a timer wait lasts, that an
+// interrupt ends every wait at once, and where a program would spin (a
+// retrace wait, a poll of a still screen) that it sleeps instead.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,8 @@
 #include "host/session.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/memory.h"
+#include "platform/ports.h"
 #include "platform/timer.h"
 #include "tests/machine_fixture.h"
 
@@ -41,6 +44,7 @@ class FakeBackend : public host::Backend {
     }
     host::HostTime to = until;
     if (step) to = std::min(to, now + *step);
+    to += late;
     if (!keys.empty()) to = std::min(to, keys.front().first);
     if (to > now) now = to;
     TypeDue(typed);
@@ -50,6 +54,7 @@ class FakeBackend : public host::Backend {
   host::HostTime now = host::HostTime{} + std::chrono::hours(1);
   std::vector<std::pair<host::HostTime, uint16_t>> keys;  // when the user types what
   std::optional<microseconds> step;
+  microseconds late{0};       // how much later than asked a wait ends
   int interrupt_in_wait = 0;  // the wait (from 1) in which an interrupt comes
   std::vector<host::HostTime> waits;
   std::vector<std::string> lines;
@@ -187,6 +192,76 @@ TEST(RealTimeSession, AnInterruptEndsEveryWaitAtOnce) {
     EXPECT_EQ(run.backend.waits.size(), 3u);
     EXPECT_EQ(run.Now(), 100000);  // two steps, then the interrupt
     EXPECT_EQ(run.backend.lines, std::vector<std::string>{"^C"});
+  }
+}
+
+TEST(RealTimeSession, AStatusReadOnAnUnchangedRetraceSleepsToItsNextChange) {
+  // At 70 Hz a refresh is 1000 ticks of 1/70 ms, 14285.7 us; the retrace
+  // lasts its first 5 ticks (2 of 449 lines), to 14358 us; the blank 39
+  // lines from the retrace's start and 6 before it.
+  struct Read {
+    int64_t at_us;   // the time of the read, or -1: right after the one before
+    int status;      // bits 3 and 0
+    int64_t end_us;  // the time after it
+  };
+  struct Case {
+    const char* what;
+    microseconds late;  // how late a sleep wakes
+    std::vector<Read> reads;
+  };
+  const Case cases[] = {
+      {"on time",
+       microseconds(0),
+       {{3000, 0, 3000}, {-1, 9, 14286}, {-1, 1, 14358}, {-1, 9, 28572}}},
+      // Woken past the retrace's end: the read still reports the retrace it
+      // slept for, and the next finds the change at once.
+      {"woken late",
+       microseconds(500),
+       {{3000, 0, 3000}, {-1, 9, 14786}, {-1, 1, 14786}, {-1, 9, 29072}}},
+      // The program computed past a change: no sleep; in the blank before
+      // the next retrace, no change since: a sleep.
+      {"a change since",
+       microseconds(0),
+       {{3000, 0, 3000}, {20000, 0, 20000}, {28400, 9, 28572}, {43000, 1, 43000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RealTimeRun run("", 70, true);
+    run.backend.late = c.late;
+    for (size_t i = 0; i < c.reads.size(); ++i) {
+      const Read& r = c.reads[i];
+      if (r.at_us >= 0) run.backend.now = run.start + microseconds(r.at_us);
+      EXPECT_EQ(platform::PortIn(0x3DA), r.status) << "read " << i + 1;
+      EXPECT_EQ(run.Now(), r.end_us) << "read " << i + 1;
+    }
+  }
+}
+
+TEST(RealTimeSession, AKeyTestOnAStillScreenRestsUntilAKeyOrTheNextRefresh) {
+  struct Case {
+    const char* what;
+    int fps;
+    void (*between)();  // what the program does before the second test
+    int64_t key_at_us;  // when the user types, or -1
+    int64_t end_us;     // the time after the second test
+  };
+  const Case cases[] = {
+      {"still", 70, [] {}, -1, 14286},
+      {"a key typed", 70, [] {}, 5000, 5000},
+      {"no frame rate", 0, [] {}, -1, 1000},
+      {"a timer wait between", 70, [] { platform::Delay(0); }, -1, 1000},
+      {"a screen shown", 70, [] { platform::Mem(platform::kTextSegment, 0) = 'x'; }, -1, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RealTimeRun run("", c.fps, true);
+    if (c.key_at_us >= 0) run.backend.keys.push_back({run.start + microseconds(c.key_at_us), 'k'});
+    run.backend.now = run.start + microseconds(1000);
+    EXPECT_FALSE(platform::KeyPressed());  // the first frame is shown
+    EXPECT_EQ(run.Now(), 1000);
+    c.between();
+    EXPECT_EQ(platform::KeyPressed(), c.key_at_us >= 0);
+    EXPECT_EQ(run.Now(), c.end_us);
   }
 }
 

@@ -111,6 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"PcxNotFound", "stretch1", {"--drive", "EMPTY"}, "\r", 0, 0, "PCX Not Found\n*"}),
     [](const ::testing::TestParamInfo<Ending>& p) { return std::string(p.param.what); });
 
+// A program that never calls the PC after its first frame: the host ends
+// the run itself.
+INSTANTIATE_TEST_SUITE_P(
+    NeverCallingThePc, TerminalEndings,
+    ::testing::Values(
+        Ending{"CtrlCInALoop", "forever", {}, "\x03", 0, 255, "^C\n", "A loop that never ends\n"},
+        Ending{
+            "SigtermInALoop", "forever", {}, "", SIGTERM, 255, "^C\n", "A loop that never ends\n"},
+        Ending{
+            "SigintInALoop", "forever", {}, "", SIGINT, 255, "^C\n", "A loop that never ends\n"}),
+    [](const ::testing::TestParamInfo<Ending>& p) { return std::string(p.param.what); });
+
 #ifdef SCALER_HAVE_EXAMPLE
 // The example, a program of its own built with scaler_add_program.
 INSTANTIATE_TEST_SUITE_P(

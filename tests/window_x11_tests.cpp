@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/frames.h"
@@ -406,6 +407,26 @@ TEST_F(WindowTest, ClosedFromOutsideEndsWithCaretC) {
     EXPECT_EQ(out.substr(out.size() < 3 ? 0 : out.size() - 3), "^C\n") << c.what;
     EXPECT_EQ(run->err().find("X Error"), std::string::npos) << c.what << ": " << run->err();
     EXPECT_EQ(run->err().find("X connection"), std::string::npos) << c.what << ": " << run->err();
+  }
+}
+
+// A program that never calls the PC after its first frame: the host sees
+// the window go and ends the run itself.
+TEST_F(WindowTest, ClosedWhileTheProgramNeverCallsThePcEndsWithCaretC) {
+  for (bool display_goes : {false, true}) {
+    SCOPED_TRACE(display_goes ? "display gone" : "window destroyed");
+    if (!display_) display_.emplace();
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+    auto run = Start("forever", {"--scale", "1"}, {});
+    ASSERT_TRUE(run->has_window());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // in its loop by now
+    if (display_goes)
+      display_.reset();
+    else
+      Output({"xdotool", "windowclose", run->window()}, display_->name());
+    EXPECT_EQ(run->Exit(), 255) << run->err();
+    EXPECT_TRUE(run->out().ends_with("^C\n")) << run->out();
+    EXPECT_EQ(run->err().find("X Error"), std::string::npos) << run->err();
   }
 }
 

@@ -191,6 +191,14 @@ class TerminalBackend final : public Backend {
     Take(typed);
   }
 
+  // Reads what was typed: Ctrl-C asks for the end; the rest waits for Poll.
+  void WatchWhileBusy() override {
+    if (!tty_->entered()) return;
+    pollfd in{tty_->input_fd(), POLLIN, 0};
+    if (poll(&in, 1, 0) == 1) ReadInput(in.revents);
+    if (BreakTyped()) RequestInterrupt();
+  }
+
   void ConsoleLine(std::string_view line) override {
     if (tty_->entered()) {
       lines_.emplace_back(line);

@@ -131,6 +131,27 @@ class WindowBackend final : public Backend {
     Blink();
   }
 
+  // Looks at the events waiting, leaving them queued for Poll: a close,
+  // the window destroyed, Ctrl+Break. Nothing is drawn from this thread.
+  void WatchWhileBusy() override {
+    if (X11ConnectionLost()) return;
+    SDL_PumpEvents();
+    std::vector<SDL_Event> events(64);
+    const int n = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_PEEKEVENT,
+                                 SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < n; ++i) {
+      const SDL_Event& event = events[static_cast<size_t>(i)];
+      const bool close =
+          event.type == SDL_QUIT ||
+          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) ||
+          X11WindowDestroyed(event) ||
+          (event.type == SDL_KEYDOWN &&
+           MapHostKey(event.key.keysym.scancode, Modifiers(event.key.keysym.mod)).action ==
+               HostAction::kCtrlBreak);
+      if (close) RequestInterrupt();
+    }
+  }
+
   void Wait(HostTime until, std::vector<TypedKey>& typed) override {
     typed.insert(typed.end(), pending_.begin(), pending_.end());
     pending_.clear();

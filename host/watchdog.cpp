@@ -1,0 +1,71 @@
+#include "host/watchdog.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/exit_codes.h"
+#include "host/host_error.h"
+#include "host/interrupt.h"
+#include "host/output/write_deadline.h"
+
+namespace host {
+
+Watchdog::Watchdog(const char* name, HostGate& gate, Backend& backend, FrameRecorder& recorder)
+    : name_(name), gate_(gate), backend_(backend), recorder_(recorder) {
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+  thread_ = std::thread([this] { Run(); });
+#endif
+}
+
+Watchdog::~Watchdog() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  stop_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Watchdog::Run() {
+  using Clock = std::chrono::steady_clock;
+  uint64_t entries = gate_.entries();
+  Clock::time_point quiet_since = Clock::now();
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stop_.wait_for(lock, kTick, [this] { return stopping_; })) {
+    const Clock::time_point now = Clock::now();
+    if (const uint64_t seen = gate_.entries(); seen != entries) {
+      entries = seen;
+      quiet_since = now;
+      continue;
+    }
+    if (now - quiet_since < kGrace || !gate_.TryTake()) continue;
+    try {
+      backend_.WatchWhileBusy();
+    } catch (const HostError& e) {
+      EndRun(e.what());
+    }
+    if (InterruptRequested()) EndRun(nullptr);
+    gate_.Release();
+  }
+}
+
+// As the launcher ends a run: "^C" and 255 (an output given up on while
+// ending included, with its line), or a host failure's line and 74. The
+// process ends here, so that nothing unwinds under the program's thread.
+void Watchdog::EndRun(const char* failure) {
+  std::string message = failure ? failure : "";
+  try {
+    if (!failure) backend_.ConsoleLine("^C");
+    recorder_.Finish();
+  } catch (const HostError& e) {
+    if (message.empty()) message = e.what();
+  }
+  std::fflush(stdout);
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", name_, message.c_str());
+  std::fflush(stderr);
+  _exit(ToInt(failure && !WriteDeadlineBegun() ? ExitCode::kIoError : ExitCode::kBreak));
+}
+
+}  // namespace host
