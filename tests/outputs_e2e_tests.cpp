@@ -646,7 +646,7 @@ const SameCase kSame[] = {
      {"--fps", "0", "--keys", "enter +20 space"},
      0xcc77cbc276271573,
      0xac2345ce2d80f160},
-    {"stretch3", {"--keys", "enter +70 space +80 space"}, 0x54e7ef8f6af8d478, 0x347e61b341178df0},
+    {"stretch3", {"--keys", "enter +70 space +80 space"}, 0xecb46db94f114d24, 0x347e61b341178df0},
 };
 
 TEST(Record, RecordingsAreTheSameAsBefore) {

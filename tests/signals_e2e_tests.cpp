@@ -2,17 +2,12 @@
 // exit code 255, the recording finished whole. Each signal at each kind of
 // wait: a key read, a timer wait, the window's pacing of new and of repeated
 // screens (in a window on a virtual X display, skipped where Xvfb or xdotool
-<<<<<<< HEAD
-// is missing), and a headless run that never waits but computes frames
-// towards a far scripted time. A closed standard output no longer kills a
-// run. A recording whose reader has stopped reading is given up after a
-// short deadline, so the run still ends; a signal ignored at the start
-// (nohup, a background job) stays ignored.
-=======
 // is missing), a headless run that never waits but computes frames towards
 // a far scripted time, and a program that never calls the PC again. A
-// closed standard output no longer kills a run.
->>>>>>> 1fb63ef (Every run ends: a watchdog thread ends a run whose program has stopped calling the host (SIGINT/SIGTERM/SIGHUP, a closed window, Ctrl-C in the terminal) with ^C and 255, outputs whole; test programs paced, retrace, forever and poll)
+// closed standard output no longer kills a run. A recording whose reader
+// has stopped reading is given up after a short deadline, so the run still
+// ends; a signal ignored at the start (nohup, a background job) stays
+// ignored.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
