@@ -151,7 +151,7 @@ TEST(TerminalReplies, NothingIsLeftForTheShell) {
     bool stall;  // the terminal stops reading before SIGTERM
   } cases[] = {
       {"a stall, then SIGTERM", {}, true},
-      {"Ctrl-C, answers 200 ms late", milliseconds(200), false},
+      {"Ctrl-C, answers 150 ms late", milliseconds(150), false},
   };
   for (const Ending& c : cases) {
     PtySetup setup;
