@@ -67,6 +67,18 @@ bool IsPicture(const std::filesystem::path& path) {
   return path.extension() == ".png";
 }
 
+// The colours file of a text screen all in light grey on black (07h).
+const std::vector<uint8_t>& PlainColours() {
+  static const std::vector<uint8_t> plain = [] {
+    std::string row(160, '0');
+    for (size_t i = 1; i < row.size(); i += 2) row[i] = '7';
+    std::string all;
+    for (int r = 0; r < 25; ++r) all += row + "\n";
+    return std::vector<uint8_t>(all.begin(), all.end());
+  }();
+  return plain;
+}
+
 uint64_t Fnv1a(uint64_t hash, const std::vector<uint8_t>& bytes) {
   for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3ULL;
   return hash;
@@ -77,6 +89,15 @@ bool IsDigest(const std::string& text) {
   for (char c : text)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
   return true;
+}
+
+// A text frame's colours: the .attr file beside it, or, where there is
+// none (a text file kept by hand), every cell light grey on black.
+std::vector<uint8_t> TextColoursOf(const std::filesystem::path& text_frame) {
+  std::filesystem::path colours = text_frame;
+  colours.replace_extension(".attr");
+  if (std::filesystem::exists(colours)) return ReadAll(colours);
+  return PlainColours();
 }
 
 std::string Frame(int number) {
@@ -101,10 +122,16 @@ std::string Differs(const FrameExpectation& expected, const CapturedFrame& got,
   if (IsPicture(picture) != IsPicture(got.file))
     return Frame(got.number) + ": " + got.file.filename().string() + " against " +
            picture.string() + ", another kind of frame";
-  if (!IsPicture(picture))
-    return ReadAll(picture) == ReadAll(got.file)
-               ? std::string()
-               : Frame(got.number) + ": its text differs from " + picture.string();
+  if (!IsPicture(picture)) {
+    if (ReadAll(picture) != ReadAll(got.file))
+      return Frame(got.number) + ": its text differs from " + picture.string();
+    if (TextColoursOf(picture) != TextColoursOf(got.file))
+      return Frame(got.number) + ": its colours differ from " + picture.string() +
+             (std::filesystem::exists(std::filesystem::path(picture).replace_extension(".attr"))
+                  ? "'s .attr"
+                  : " (light grey on black without its .attr)");
+    return {};
+  }
   const Indexed want = ReadIndexed(picture);
   const Indexed have = ReadIndexed(got.file);
   if (want.pixels.size() != have.pixels.size())
@@ -182,6 +209,10 @@ std::string FrameDigest(const std::filesystem::path& file) {
     hash = Fnv1a(Fnv1a(hash, image.pixels), image.palette);
   } else {
     hash = Fnv1a(hash, ReadAll(file));
+    // The colours count where they are not the plain ones, so that the
+    // digests of plain text stay what they were before captures had them.
+    const std::vector<uint8_t> colours = TextColoursOf(file);
+    if (colours != PlainColours()) hash = Fnv1a(hash, colours);
   }
   char text[17];
   std::snprintf(text, sizeof text, "%016" PRIx64, hash);

@@ -9,7 +9,10 @@
 //
 // A frame's digest is a 64-bit FNV-1a hash, in 16 hex digits, of what it
 // shows: in mode 13h its 64000 pixels and then its 768 palette bytes as
-// the PNG holds them, in text mode the bytes of its .txt file.
+// the PNG holds them, in text mode the bytes of its .txt file and, where
+// any cell is not light grey on black (07h), then those of its .attr file
+// (the colours beside it). A text frame given as a file is compared with
+// its .attr beside it too, or, without one, with light grey on black.
 #pragma once
 
 #include <cstdint>

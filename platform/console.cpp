@@ -26,6 +26,7 @@ void Console::Init() {
 }
 
 void Console::ClrScr() {
+  FlushLine();
   row_ = col_ = 0;
   if (TheMachine().vga.graphics()) return;
   for (int i = 0; i < kTextColumns * kTextRows; ++i) {
@@ -35,13 +36,53 @@ void Console::ClrScr() {
   }
 }
 
-void Console::WriteLine(std::string_view text) {
+void Console::Write(std::string_view text) {
   Machine& m = TheMachine();
-  if (!m.vga.graphics()) {
-    for (char c : text) Put(c);
-    NewLine();
+  const bool shown = !m.vga.graphics();
+  for (char c : text) {
+    switch (c) {
+      case '\r':
+        if (shown) col_ = 0;
+        break;
+      case '\n':
+        if (shown && ++row_ == kTextRows) {
+          Scroll();
+          row_ = kTextRows - 1;
+        }
+        m.host->ConsoleLine(pending_);
+        pending_.clear();
+        break;
+      case '\b':
+        if (shown && col_ > 0) --col_;
+        if (!pending_.empty()) pending_.pop_back();
+        break;
+      case '\a':
+        break;
+      default:
+        if (shown) Put(c);
+        pending_ += c;
+    }
   }
-  m.host->ConsoleLine(text);
+}
+
+void Console::WriteLine(std::string_view text) {
+  Write(text);
+  if (!TheMachine().vga.graphics()) NewLine();
+  TheMachine().host->ConsoleLine(pending_);
+  pending_.clear();
+}
+
+void Console::GotoXY(int x, int y) {
+  if (x < 1 || x > kTextColumns || y < 1 || y > kTextRows) return;
+  FlushLine();
+  col_ = x - 1;
+  row_ = y - 1;
+}
+
+void Console::FlushLine() {
+  if (pending_.empty()) return;
+  TheMachine().host->ConsoleLine(pending_);
+  pending_.clear();
 }
 
 void Console::Put(char c) {
@@ -74,9 +115,37 @@ void ClrScr() {
   TheMachine().console.ClrScr();
 }
 
+void Write(std::string_view text) {
+  CheckBreak();
+  TheMachine().console.Write(text);
+}
+
 void WriteLn(std::string_view text) {
   CheckBreak();
   TheMachine().console.WriteLine(text);
+}
+
+void TextColor(uint8_t colour) {
+  Console& console = TheMachine().console;
+  console.set_attribute(static_cast<uint8_t>((console.attribute() & 0x70) | (colour & 0x8F)));
+}
+
+void TextBackground(uint8_t colour) {
+  Console& console = TheMachine().console;
+  console.set_attribute(
+      static_cast<uint8_t>((console.attribute() & 0x8F) | ((colour & 0x07) << 4)));
+}
+
+void GotoXY(uint8_t x, uint8_t y) {
+  TheMachine().console.GotoXY(x, y);
+}
+
+uint8_t WhereX() {
+  return static_cast<uint8_t>(TheMachine().console.col() + 1);
+}
+
+uint8_t WhereY() {
+  return static_cast<uint8_t>(TheMachine().console.row() + 1);
 }
 
 }  // namespace platform

@@ -11,8 +11,11 @@ int RunProgram(const Program& program) {
     TheMachine().console.Init();
     if (program.library_start_up) program.library_start_up();
     if (program.main_sequence) program.main_sequence();
+    TheMachine().console.FlushLine();
     return 0;
   } catch (const ProgramExit& exit) {
+    // Text written without a line end is not lost at the end.
+    TheMachine().console.FlushLine();
     return exit.code;
   }
 }

@@ -3,13 +3,16 @@
 # scratch folder, and builds examples/ out of the tree against that folder
 # alone, once with CMake (find_package) and once with pkg-config; then runs
 # the example headless with its keys.txt and checks its frames, and runs
-# its test. Every installed header must compile on its own.
+# its test. Every installed header must compile on its own; a project with
+# no build type is optimised; a program without pictures offers none in
+# --help; a console probe's colours reach its frames' digests; a program
+# without SCALER_PROGRAM fails to configure (and to link), naming it.
 #   scripts/example.sh            the check
 #   scripts/example.sh --help     this text
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
-  sed -n '2,8s/^# \{0,1\}//p' "$0"
+  sed -n '2,11s/^# \{0,1\}//p' "$0"
   exit 0
 fi
 dir=${BUILD_DIR:-build}
@@ -55,6 +58,40 @@ echo "its test passes"
 TERM=xterm timeout -k 5 60 script -qec "$program --video terminal --term-graphics symbols \
   --keys '+300ms enter +300ms enter +10 space'" /dev/null | grep -q "Plasma ended"
 echo "ran in a terminal with the package's module"
+
+# The console's colours and cursor (TextColor, TextBackground, GotoXY, Write)
+# in a probe of one's own: its text frame reads as placed, and the same
+# text in two colours has two digests.
+mkdir -p "$scratch/probe"
+cp tests/programs/console_probe.cpp "$scratch/probe/"
+cat > "$scratch/probe/CMakeLists.txt" <<'PROBE'
+cmake_minimum_required(VERSION 3.25)
+project(console_probe LANGUAGES CXX)
+find_package(ScalerDemos REQUIRED)
+scaler_add_program(console_probe SOURCES console_probe.cpp)
+PROBE
+cmake -S "$scratch/probe" -B "$scratch/probe/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build "$scratch/probe/build" >/dev/null
+probe_digest() {  # probe_digest KEY: the digest of the probe's screen after KEY
+  echo "$1 enter" > "$scratch/probe/keys-$1.txt"
+  "$prefix/bin/scaler-frames" --keys "$scratch/probe/keys-$1.txt" --print \
+    --capture "$scratch/probe/run-$1" "$scratch/probe/build/bin/console_probe" 2>/dev/null |
+    awk -F'\t' '$1 == 2 { print $4 }'
+}
+coloured=$(probe_digest c)
+plain=$(probe_digest p)
+placed=$(sed -n 12p "$scratch/probe/run-c/00002.txt")
+if [ "$placed" != "$(printf '%29sPlaced here' '')" ] ||
+  [ "$(sed -n 12p "$scratch/probe/run-c/00002.attr" | cut -c59-60)" != 1E ]; then
+  echo "$0: the probe's text is not where GotoXY put it, in its colours: '$placed'" >&2
+  exit 1
+fi
+if [ -z "$coloured" ] || [ "$coloured" = "$plain" ]; then
+  echo "$0: the probe's screen in two colours has one digest ($coloured)" >&2
+  exit 1
+fi
+echo "console probe: 'Placed here' at 30,12 in yellow on blue; digests $coloured and $plain"
 
 # A program that forgets SCALER_PROGRAM: the configuration stops, naming it.
 mkdir -p "$scratch/undeclared"

@@ -255,7 +255,15 @@ TEST(Workers, TheCaptureIsTheSameWithAndWithoutThreads) {
     std::sort(list.begin(), list.end());
     return list;
   };
-  ASSERT_EQ(names(dir / "0").size(), 41u);
+  // 40 frames, frames.tsv, and beside each text frame its colours.
+  const auto list = names(dir / "0");
+  const auto texts = std::count_if(list.begin(), list.end(),
+                                   [](const std::string& name) { return name.ends_with(".txt"); });
+  ASSERT_GT(texts, 0);
+  ASSERT_EQ(std::count_if(list.begin(), list.end(),
+                          [](const std::string& name) { return name.ends_with(".attr"); }),
+            texts);
+  ASSERT_EQ(list.size(), 41u + static_cast<size_t>(texts));
   ASSERT_EQ(names(dir / "3"), names(dir / "0"));
   for (const std::string& name : names(dir / "0"))
     EXPECT_TRUE(ReadBytes(dir / "0" / name) == ReadBytes(dir / "3" / name)) << name;
@@ -302,10 +310,12 @@ TEST(Capture, AFrameThatCannotBeWrittenEndsTheRun) {
 }
 
 TEST(Capture, NamesItTakesForItsOwn) {
-  for (const char* name : {"frames.tsv", "00001.png", "99999.txt", "100000.png", "1234567.txt"})
+  for (const char* name : {"frames.tsv", "00001.png", "99999.txt", "100000.png", "1234567.txt",
+                           "00001.attr", "100000.attr"})
     EXPECT_TRUE(IsCaptureFileName(name)) << name;
   for (const char* name : {"0001.png", "000001.png", "00001.PNG", "00001.png.part", ".00001.png",
-                           "0000a.png", "00001.gif", "frames.tsv.old", "notes.txt", ".png"})
+                           "0000a.png", "00001.gif", "frames.tsv.old", "notes.txt", ".png",
+                           "00001.attr.txt", "0001.attr", "00001.ATTR", "000001.attr"})
     EXPECT_FALSE(IsCaptureFileName(name)) << name;
 }
 

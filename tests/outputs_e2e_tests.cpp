@@ -330,6 +330,16 @@ TEST(Capture, APlantedLinkIsNeverWrittenThrough) {
   }
 }
 
+// A text frame's colours file, 00001.attr beside 00001.txt.
+std::string ColoursOf(const std::string& text_frame) {
+  return fs::path(text_frame).replace_extension(".attr").string();
+}
+
+size_t TextFrames(const std::vector<FrameRow>& frames) {
+  return static_cast<size_t>(std::count_if(frames.begin(), frames.end(),
+                                           [](const FrameRow& row) { return row.mode == "3"; }));
+}
+
 TEST(Capture, RemovesOnlyTheFilesOfAnEarlierCapture) {
   TempDir dir;
   const fs::path cc = dir / "cc";
@@ -348,14 +358,18 @@ TEST(Capture, RemovesOnlyTheFilesOfAnEarlierCapture) {
 
   const RunResult second = RunProgram("stretch1", Short({}), cc);
   ASSERT_EQ(second.exit_code, 0) << second.err;
-  const size_t removed = first.frames.size() + 1 + 2;  // frames, frames.tsv, the two large ones
+  // Frames, the colours of the text frames, frames.tsv, the two large ones.
+  const size_t removed = first.frames.size() + TextFrames(first.frames) + 1 + 2;
   EXPECT_NE(second.err.find("removed " + std::to_string(removed) + " files of an earlier capture"),
             std::string::npos)
       << second.err;
   std::vector<std::string> expected = users;
   expected.push_back("keep");
   expected.push_back("frames.tsv");
-  for (const FrameRow& row : second.frames) expected.push_back(row.file);
+  for (const FrameRow& row : second.frames) {
+    expected.push_back(row.file);
+    if (row.mode == "3") expected.push_back(ColoursOf(row.file));
+  }
   std::sort(expected.begin(), expected.end());
   std::vector<std::string> got;
   for (const auto& entry : fs::directory_iterator(cc))
@@ -377,12 +391,18 @@ void ExpectConsistent(const fs::path& cc) {
   const std::string index = ReadFile(cc / "frames.tsv");
   EXPECT_TRUE(index.empty() || index.back() == '\n') << "a broken last line";
   std::vector<std::string> listed;
+  size_t rows = 0;
   for (const FrameRow& row : ReadFrames(cc)) {
+    ++rows;
     listed.push_back(row.file);
-    std::error_code ec;
-    EXPECT_GT(fs::file_size(cc / row.file, ec), 0u) << row.file << " is listed";
+    // A text frame's colours are listed with it.
+    if (row.mode == "3") listed.push_back(ColoursOf(row.file));
   }
-  EXPECT_EQ(Lines(index), listed.size());
+  for (const std::string& file : listed) {
+    std::error_code ec;
+    EXPECT_GT(fs::file_size(cc / file, ec), 0u) << file << " is listed";
+  }
+  EXPECT_EQ(Lines(index), rows);
   for (const auto& entry : fs::directory_iterator(cc)) {
     const std::string name = entry.path().filename().string();
     if (name == "frames.tsv") continue;

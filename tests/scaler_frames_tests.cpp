@@ -1,15 +1,20 @@
 // scaler-frames against the example's own run: the expected file it writes
 // holds for that run, and each kind of difference (exit code, frame count,
 // clock, mode, digest, picture, text, a missing frame) fails it, naming
-// what differs; an expected file it cannot read is a usage error.
+// what differs; an expected file it cannot read is a usage error. Text
+// frames are compared with their colours: the console probe's screen in
+// two colours has two digests.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "devel/frame_check.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -114,6 +119,111 @@ TEST(ScalerFramesUsage, EndsWithTheCodesOfEveryTool) {
     const RunResult run = RunCommand(c.argv);
     EXPECT_EQ(run.exit_code, c.code) << c.argv[1] << ": " << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+}
+
+// The probe's screen: "c" draws it yellow on blue, another key in the
+// start-up grey on black, the same characters.
+RunResult Probe(const fs::path& dir, const std::string& first_key) {
+  std::ofstream(dir / "keys.txt") << first_key << " enter\n";
+  return RunCommand({(kBin / "scaler-frames").string(), "--keys", (dir / "keys.txt").string(),
+                     "--print", "--capture", (dir / "run").string(),
+                     (kBin / "console_probe").string()});
+}
+
+std::vector<std::string> Rows(const std::string& text) {
+  std::vector<std::string> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  return rows;
+}
+
+TEST(ConsoleProbe, TextStandsWherePlacedInItsColoursAndTheHostGetsItsLines) {
+  TempDir dir;
+  const RunResult run = Probe(dir.path(), "c");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> text = Rows(ReadFile(dir / "run" / "00002.txt"));
+  const std::vector<std::string> colours = Rows(ReadFile(dir / "run" / "00002.attr"));
+  ASSERT_EQ(text.size(), 25u);
+  ASSERT_EQ(colours.size(), 25u);
+  EXPECT_EQ(text[0], "at 7,25");  // WhereX, WhereY after "bottom" on row 25
+  EXPECT_EQ(text[1], "red");
+  EXPECT_EQ(text[11], std::string(29, ' ') + "Placed here");
+  EXPECT_EQ(text[24], "bottom");
+  // The attribute of every cell, two hex digits: LightRed on Blue for
+  // "red", yellow on blue everywhere else (ClrScr took the colours).
+  const auto cell = [&](int row, int col) { return colours[row].substr(col * 2, 2); };
+  EXPECT_EQ(cell(1, 0), "1C");
+  EXPECT_EQ(cell(1, 2), "1C");
+  EXPECT_EQ(cell(1, 3), "1E");
+  for (const auto& [row, col] : {std::pair{0, 0}, {11, 29}, {11, 79}, {24, 0}, {24, 79}})
+    EXPECT_EQ(cell(row, col), "1E") << row << "," << col;
+  // Standard error holds the program's console lines: each as the cursor
+  // left it, the last at the end.
+  EXPECT_NE(run.err.find("Placed here\nbottom\nat 7,25\nred\n"), std::string::npos) << run.err;
+}
+
+TEST(ConsoleProbe, TwoColoursOfTheSameTextHaveTwoDigests) {
+  TempDir plain, coloured;
+  const RunResult p = Probe(plain.path(), "p"), c = Probe(coloured.path(), "c");
+  ASSERT_EQ(p.exit_code, 0) << p.err;
+  ASSERT_EQ(c.exit_code, 0) << c.err;
+  EXPECT_EQ(ReadFile(plain / "run" / "00002.txt"), ReadFile(coloured / "run" / "00002.txt"));
+  const std::vector<std::string> pl = Rows(p.out), co = Rows(c.out);
+  ASSERT_EQ(pl.size(), co.size());
+  ASSERT_GE(pl.size(), 4u);  // exit, frames, the blank start, the screen
+  EXPECT_EQ(pl[2], co[2]);   // the blank screen before the key
+  EXPECT_NE(pl[3], co[3]);
+}
+
+// Digests of text frames as files: plain colours (or none beside the
+// text) keep the digest of the characters alone; any other colour of any
+// cell, even of a blank, changes it; a text file expected is compared
+// with its colours too.
+TEST(FrameDigests, TextFramesCountTheirColours) {
+  TempDir dir;
+  const std::string text = "Hello\n" + std::string(24, '\n');
+  const auto colours = [](int cell, const char* attribute) {
+    std::string all;
+    for (int row = 0; row < 25; ++row) {
+      std::string line;
+      for (int col = 0; col < 80; ++col) line += row * 80 + col == cell ? attribute : "07";
+      all += line + "\n";
+    }
+    return all;
+  };
+  struct Frame {
+    const char* name;
+    const char* attr;  // null: no .attr beside it
+    int cell;
+  };
+  const Frame frames[] = {{"none", nullptr, 0},
+                          {"plain", "07", 0},
+                          {"yellow-h", "0E", 0},
+                          {"blue-blank", "17", 5},
+                          {"blue-corner", "17", 1999}};
+  std::vector<std::string> digests;
+  for (const Frame& f : frames) {
+    std::ofstream(dir / (std::string(f.name) + ".txt")) << text;
+    if (f.attr) std::ofstream(dir / (std::string(f.name) + ".attr")) << colours(f.cell, f.attr);
+    digests.push_back(frame_check::FrameDigest(dir / (std::string(f.name) + ".txt")));
+  }
+  EXPECT_EQ(digests[0], digests[1]) << "plain colours leave the digest as it was";
+  for (size_t i = 2; i < digests.size(); ++i)
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(digests[i], digests[j]) << frames[i].name;
+
+  frame_check::Expectations expected;
+  expected.frames.push_back({1, 0, "3", "plain.txt"});
+  for (const char* name : {"none", "plain", "yellow-h"}) {
+    const std::vector<std::string> differences = frame_check::Compare(
+        expected, 0, {{1, 0, "3", dir / (std::string(name) + ".txt")}}, dir.path());
+    if (std::string(name) == "yellow-h") {
+      ASSERT_EQ(differences.size(), 1u);
+      EXPECT_NE(differences[0].find("frame 1: its colours differ from"), std::string::npos)
+          << differences[0];
+    } else {
+      EXPECT_TRUE(differences.empty()) << name << ": " << differences[0];
+    }
   }
 }
 

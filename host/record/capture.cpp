@@ -109,11 +109,12 @@ void WriteNewFile(int folder, const std::string& name, const fs::path& shown,
 
 bool IsCaptureFileName(const std::string& name) {
   if (name == "frames.tsv") return true;
-  // NNNNN.png or NNNNN.txt: five digits, or more without a leading zero.
-  const std::size_t dot = name.size() >= 4 ? name.size() - 4 : 0;
-  if (dot < 5) return false;
+  // NNNNN.png, NNNNN.txt or NNNNN.attr: five digits, or more without a
+  // leading zero.
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos || dot < 5) return false;
   const std::string ext = name.substr(dot);
-  if (ext != ".png" && ext != ".txt") return false;
+  if (ext != ".png" && ext != ".txt" && ext != ".attr") return false;
   for (std::size_t i = 0; i < dot; ++i)
     if (name[i] < '0' || name[i] > '9') return false;
   return dot == 5 || name[0] != '0';
@@ -129,6 +130,21 @@ std::string TextFrame(const platform::Screen& screen) {
     }
     line.erase(line.find_last_not_of(' ') + 1);
     out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+std::string TextColours(const platform::Screen& screen) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (int row = 0; row < platform::kTextRows; ++row) {
+    for (int col = 0; col < platform::kTextColumns; ++col) {
+      const uint8_t a =
+          screen.text[static_cast<size_t>((row * platform::kTextColumns + col) * 2 + 1)];
+      out += kHex[a >> 4];
+      out += kHex[a & 15];
+    }
     out += '\n';
   }
   return out;
@@ -202,6 +218,7 @@ void CaptureSink::OnFrame(const Frame& frame) {
                 static_cast<unsigned long long>(frame.clock_ms), graphics ? "13h" : "3");
   auto slot = std::make_shared<Slot>();
   slot->name = name;
+  if (!graphics) slot->colours = slot->name.substr(0, slot->name.size() - 4) + ".attr";
   slot->line = std::string(line) + name + "\n";
   slots_.push_back(slot);
 
@@ -229,13 +246,22 @@ void CaptureSink::OnFrame(const Frame& frame) {
       });
     });
   } else {
-    workers_->Submit(
-        [folder, shown, mark, text = TextFrame(frame.screen), file = std::string(name)](int) {
-          mark([&] {
-            WriteNewFile(folder, file, shown,
-                         {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-          });
-        });
+    // The colours first: a text frame on disk always has its colours.
+    workers_->Submit([folder, shown, mark, text = TextFrame(frame.screen),
+                      colours = TextColours(frame.screen), file = std::string(name),
+                      colours_file = slot->colours, colours_shown = dir_ / slot->colours](int) {
+      mark([&] {
+        WriteNewFile(folder, colours_file, colours_shown,
+                     {reinterpret_cast<const uint8_t*>(colours.data()), colours.size()});
+        try {
+          WriteNewFile(folder, file, shown,
+                       {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+        } catch (...) {
+          ::unlinkat(folder, colours_file.c_str(), 0);
+          throw;
+        }
+      });
+    });
   }
   WriteLanded();
 }
@@ -247,6 +273,7 @@ void CaptureSink::WriteLanded() {
          slots_.front()->state.load(std::memory_order_acquire) == Slot::kWritten) {
     lines += slots_.front()->line;
     names.push_back(slots_.front()->name);
+    if (!slots_.front()->colours.empty()) names.push_back(slots_.front()->colours);
     slots_.pop_front();
   }
   if (lines.empty()) return;
@@ -285,10 +312,13 @@ int CaptureSink::Settle() {
       continue;
     }
     // Once frames.tsv has failed, nothing more is listed.
-    if ((gap || failed_) && (::unlinkat(folder_.get(), slot->name.c_str(), 0) == 0 || failed_))
+    if ((gap || failed_) && (::unlinkat(folder_.get(), slot->name.c_str(), 0) == 0 || failed_)) {
+      if (!slot->colours.empty()) ::unlinkat(folder_.get(), slot->colours.c_str(), 0);
       continue;
+    }
     lines += slot->line;
     names.push_back(slot->name);
+    if (!slot->colours.empty()) names.push_back(slot->colours);
   }
   slots_.clear();
   int error = 0;

@@ -1,11 +1,14 @@
 // --capture DIR: every recorded frame as a file, and DIR/frames.tsv with one
 // line per frame: number, clock in whole ms, mode (13h or 3), file name.
 // Mode 13h frames are 320x200 indexed PNGs with the DAC as palette; text
-// frames are the 25 rows of characters, trailing blanks removed.
+// frames are the 25 rows of characters, trailing blanks removed (NNNNN.txt),
+// with their colours beside them (NNNNN.attr: the 25 rows of attributes,
+// 80 two-digit hex numbers each, so that a change of colour alone shows).
 //
 // The folder holds the user's files too: a capture removes only regular
-// files named as a capture names them (frames.tsv, and NNNNN.png or
-// NNNNN.txt with five digits or more, as frame numbers are written), and
+// files named as a capture names them (frames.tsv, and NNNNN.png,
+// NNNNN.txt or NNNNN.attr with five digits or more, as frame numbers are
+// written), and
 // creates every file with O_EXCL | O_NOFOLLOW, so that nothing planted there
 // is written through or replaced.
 //
@@ -54,8 +57,9 @@ class CaptureSink : public FrameSink {
   // A frame on its way to the disk.
   struct Slot {
     enum State { kWriting, kWritten, kFailed };
-    std::string name;  // 00001.png
-    std::string line;  // its line of frames.tsv
+    std::string name;     // 00001.png
+    std::string colours;  // a text frame's 00001.attr, written with it
+    std::string line;     // its line of frames.tsv
     std::atomic<int> state{kWriting};
   };
 
@@ -83,5 +87,7 @@ bool IsCaptureFileName(const std::string& name);
 
 // The text frame file's contents for a text screen.
 std::string TextFrame(const platform::Screen& screen);
+// Its colours file's: each row's 80 attributes in hex, one LF after each row.
+std::string TextColours(const platform::Screen& screen);
 
 }  // namespace host
