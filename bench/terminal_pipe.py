@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """What the terminal backend sends and what it costs: a program run with
---video terminal on a pseudo-terminal of 100x40 cells of 6x13 pixels, its
+--video terminal on a pseudo-terminal of 100x40 cells (--size) of 6x13 pixels, its
 output read by this script (the "terminal") at full speed or at a limited
 rate, as an SSH connection would pass it. Prints the bytes of each frame
 (one synchronized update each), the frames shown per second, the
@@ -14,6 +14,7 @@ no UTF-8 (--flood-with latin1), to compare what each costs.
   bench/terminal_pipe.py [BUILD_DIR] [--graphics symbols|sixel] [--rate BYTES_PER_S]
                          [--seconds N] [--fps N] [--program stretch2] [--answer MS]
                          [--flood BYTES_PER_S] [--flood-with answers|latin1]
+                         [--size COLSxROWS]
 """
 import argparse
 import os
@@ -75,7 +76,9 @@ def main():
     ap.add_argument("--flood", type=float, default=0,
                     help="bytes a second that are no key, during the animation")
     ap.add_argument("--flood-with", choices=["answers", "latin1"], default="answers")
+    ap.add_argument("--size", default="100x40", help="the terminal's cells, COLSxROWS")
     a = ap.parse_args()
+    cols, rows = (int(n) for n in a.size.split("x"))
     unit = b"\x1b[0n" if a.flood_with == "answers" else b"\xe9"
     flood_budget, flooded = 0.0, 0
 
@@ -85,7 +88,7 @@ def main():
     if pid == 0:
         os.environ.update({"TERM": "xterm-256color", "COLORTERM": "truecolor"})
         os.execv(argv[0], argv)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 100, 600, 520))
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 6 * cols, 13 * rows))
     # Writes that do not fit now are left for later (the flood).
     fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
 
@@ -193,7 +196,7 @@ def main():
         at = e
     shown = out[run_bytes:bytes_at_key].count(BEGIN)
     cpu = rusage.ru_utime + rusage.ru_stime
-    print(f"{a.program} --term-graphics {a.graphics} --fps {a.fps}, "
+    print(f"{a.program} --term-graphics {a.graphics} --fps {a.fps}, {a.size} cells, "
           f"rate {'unlimited' if not a.rate else f'{a.rate / 1e6:g} MB/s'}")
     given_back = out.rfind(LEAVE) > out.rfind(b"\x1b[?1049h") >= 0
     print(f"  exit status {os.waitstatus_to_exitcode(status)}, terminal given back: {given_back}")

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -294,6 +295,58 @@ TEST(ScaleNearest, EachPixelIsOneOfTheScreens) {
     }
   EXPECT_EQ(scaled[(480u * 646 + 5) * 3], 0) << "the canvas beyond is black";
   EXPECT_EQ(scaled[(10u * 646 + 642) * 3], 0);
+}
+
+// Symbols drawn frame after frame, only the changed cells again, are the
+// cells drawn afresh from each frame alone: a frame with a box moved, the
+// palette changed everywhere, the same frame again, another size. In each
+// colour mode the terminal may have.
+TEST(ChafaSymbols, OnlyTheChangedCellsDrawnGiveTheWholeFramesCells) {
+  platform::Screen screen;
+  screen.mode = platform::kMode13h;
+  for (size_t i = 0; i < screen.dac.size(); ++i) screen.dac[i] = static_cast<uint8_t>(i * 5 % 64);
+  const auto box = [&](int left, int top, uint8_t colour) {
+    for (int y = top; y < top + 40; ++y)
+      for (int x = left; x < left + 50; ++x)
+        screen.pixels[static_cast<size_t>(y * 320 + x)] = colour;
+  };
+  for (size_t i = 0; i < screen.pixels.size(); ++i)
+    screen.pixels[i] = static_cast<uint8_t>(i % 320 < 160 ? 0 : i * 7 / 320 % 256);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int cols, rows;
+  };
+  const Step steps[] = {
+      {"first frame", [] {}, 100, 40},
+      {"a box drawn", [&] { box(20, 30, 200); }, 100, 40},
+      {"the box moved", [&] { box(20, 30, 0), box(27, 33, 200); }, 100, 40},
+      {"the palette changed", [&] { screen.dac[3 * 200] ^= 0x20, screen.dac[3 * 3 + 1] ^= 0x11; },
+       100, 40},
+      {"the same frame again", [] {}, 100, 40},
+      {"another size", [] {}, 37, 19},
+      {"a pixel at the corner", [&] { screen.pixels[64000 - 1] ^= 0xFF; }, 37, 19},
+  };
+  std::string term = "TERM=xterm-256color";
+  char* env[] = {term.data(), nullptr};
+  for (const TermColours colours : {TermColours::kTrue, TermColours::k256, TermColours::k16}) {
+    const platform::Screen start = screen;
+    ChafaPicture drawn(TermGraphics::kSymbols, colours, env);
+    for (const Step& step : steps) {
+      step.change();
+      const PicturePlace place{0, 0, step.cols, step.rows};
+      CellGrid incremental, afresh;
+      drawn.Symbols(screen, place, incremental);
+      ChafaPicture(TermGraphics::kSymbols, colours, env).Symbols(screen, place, afresh);
+      ASSERT_EQ(incremental.cols, step.cols);
+      ASSERT_EQ(incremental.rows, step.rows);
+      int differing = 0;
+      for (size_t i = 0; i < afresh.cells.size(); ++i)
+        differing += !(incremental.cells[i] == afresh.cells[i]);
+      EXPECT_EQ(differing, 0) << step.what << ", colours " << static_cast<int>(colours);
+    }
+    screen = start;
+  }
 }
 
 // A sixel image read back as a terminal reads it: register numbers per pixel.

@@ -3,7 +3,9 @@
 #include <chafa.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
 
 #include "host/frames.h"
 
@@ -18,6 +20,10 @@ constexpr int kWidth = 320, kHeight = 200;
 constexpr int kThreads = 2;
 constexpr float kWorkFactor = 0.2F;
 
+// A cell of symbols is 8x8 pixels of the library's.
+constexpr int kCellPixels = 8;
+constexpr size_t kCellRowBytes = kCellPixels * 3;
+
 // A term info for `term` alone, to lend the sequences the user's terminal
 // description lacks when a mode is forced.
 ChafaTermInfo* InfoFor(const char* term) {
@@ -25,6 +31,22 @@ ChafaTermInfo* InfoFor(const char* term) {
   char* env[] = {const_cast<char*>(entry.c_str()), nullptr};
   return chafa_term_db_detect(chafa_term_db_get_default(), env);
 }
+
+// A canvas and the configuration it was made from.
+struct Canvas {
+  ChafaCanvasConfig* config = nullptr;
+  ChafaCanvas* canvas = nullptr;
+  Canvas() = default;
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  ~Canvas() { Drop(); }
+  void Drop() {
+    if (canvas) chafa_canvas_unref(canvas);
+    if (config) chafa_canvas_config_unref(config);
+    canvas = nullptr;
+    config = nullptr;
+  }
+};
 
 }  // namespace
 
@@ -34,8 +56,13 @@ struct ChafaPicture::Chafa {
   ChafaCanvasConfig* config = nullptr;
   ChafaCanvas* canvas = nullptr;
   int cols = 0, rows = 0, cell_w = 0, cell_h = 0;
+  // Symbols: canvases `strip_cols` cells wide and 1, 2, 4 ... rows high,
+  // into which the changed cells are packed.
+  int strip_cols = 0;
+  std::map<int, Canvas> strips;
 
   ~Chafa() {
+    strips.clear();
     if (canvas) chafa_canvas_unref(canvas);
     if (config) chafa_canvas_config_unref(config);
     if (symbols) chafa_symbol_map_unref(symbols);
@@ -89,11 +116,10 @@ ChafaPicture::~ChafaPicture() = default;
 
 namespace {
 
-// A canvas of cols x rows cells for `graphics`, made anew when the size changed.
-void Prepare(ChafaCanvasConfig*& config, ChafaCanvas*& canvas, int& have_cols, int& have_rows,
-             int& have_cw, int& have_ch, int cols, int rows, int cw, int ch, ChafaPixelMode mode,
-             ChafaCanvasMode colours, const ChafaSymbolMap* symbols) {
-  if (canvas && have_cols == cols && have_rows == rows && have_cw == cw && have_ch == ch) return;
+// A canvas of cols x rows cells of cw x ch pixels for `mode`.
+void MakeCanvas(ChafaCanvasConfig*& config, ChafaCanvas*& canvas, int cols, int rows, int cw,
+                int ch, ChafaPixelMode mode, ChafaCanvasMode colours,
+                const ChafaSymbolMap* symbols) {
   if (canvas) chafa_canvas_unref(canvas);
   if (config) chafa_canvas_config_unref(config);
   config = chafa_canvas_config_new();
@@ -109,6 +135,14 @@ void Prepare(ChafaCanvasConfig*& config, ChafaCanvas*& canvas, int& have_cols, i
   // picture is as good to the eye, the work per frame a sixth less.
   if (mode == CHAFA_PIXEL_MODE_SYMBOLS) chafa_canvas_config_set_work_factor(config, kWorkFactor);
   canvas = chafa_canvas_new(config);
+}
+
+// The same, made anew only when the size changed.
+void Prepare(ChafaCanvasConfig*& config, ChafaCanvas*& canvas, int& have_cols, int& have_rows,
+             int& have_cw, int& have_ch, int cols, int rows, int cw, int ch, ChafaPixelMode mode,
+             ChafaCanvasMode colours, const ChafaSymbolMap* symbols) {
+  if (canvas && have_cols == cols && have_rows == rows && have_cw == cw && have_ch == ch) return;
+  MakeCanvas(config, canvas, cols, rows, cw, ch, mode, colours, symbols);
   have_cols = cols;
   have_rows = rows;
   have_cw = cw;
@@ -129,29 +163,116 @@ ChafaCanvasMode CanvasMode(TermColours colours) {
 
 }  // namespace
 
+void ScaleScreen(const platform::Screen& screen, int width, int height, std::vector<uint8_t>& out) {
+  std::array<uint8_t, 768> palette;
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = Expand6to8(screen.dac[i] & 0x3F);
+  out.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  std::vector<int> from_x(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) from_x[static_cast<size_t>(x)] = x * kWidth / width;
+  uint8_t* dst = out.data();
+  int last_y = -1;
+  for (int y = 0; y < height; ++y) {
+    const int from_y = y * kHeight / height;
+    if (from_y == last_y) {
+      // The row above again.
+      const size_t bytes = static_cast<size_t>(width) * 3;
+      std::memcpy(dst, dst - bytes, bytes);
+      dst += bytes;
+      continue;
+    }
+    last_y = from_y;
+    const uint8_t* src = &screen.pixels[static_cast<size_t>(from_y) * kWidth];
+    for (int x = 0; x < width; ++x, dst += 3)
+      std::memcpy(dst, &palette[src[from_x[static_cast<size_t>(x)]] * 3u], 3);
+  }
+}
+
 void ChafaPicture::Symbols(const platform::Screen& screen, const PicturePlace& place,
                            CellGrid& grid) {
-  Chafa& c = *chafa_;
-  Prepare(c.config, c.canvas, c.cols, c.rows, c.cell_w, c.cell_h, place.cols, place.rows, 8, 8,
-          CHAFA_PIXEL_MODE_SYMBOLS, CanvasMode(colours_), c.symbols);
-  ScreenToRgb(screen, rgb_);
-  chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGB8, rgb_.data(), kWidth, kHeight,
-                               kWidth * 3);
-  grid.Resize(place.cols, place.rows);
-  const bool indexed = colours_ != TermColours::kTrue;
-  for (int row = 0; row < place.rows; ++row) {
-    for (int col = 0; col < place.cols; ++col) {
-      Cell& cell = grid.at(col, row);
-      cell.ch = chafa_canvas_get_char_at(c.canvas, col, row);
-      gint fg = 0, bg = 0;
-      chafa_canvas_get_raw_colors_at(c.canvas, col, row, &fg, &bg);
-      const auto colour = [&](gint v) {
-        if (v < 0) return indexed ? Indexed(0) : TermColour{0};
-        return indexed ? Indexed(v) : static_cast<TermColour>(v) & 0xFFFFFF;
-      };
-      cell.fg = colour(fg);
-      cell.bg = colour(bg);
+  const int cols = place.cols, rows = place.rows;
+  const int width = cols * kCellPixels;
+  const size_t row_bytes = static_cast<size_t>(width) * 3;
+  // The library gets the picture at the size it draws, so that every cell
+  // is its own 8x8 pixels of the screen and depends on nothing else: a
+  // cell whose pixels are those of the last frame keeps its symbol.
+  ScaleScreen(screen, width, rows * kCellPixels, scaled_);
+  if (cells_.cols != cols || cells_.rows != rows || previous_.size() != scaled_.size()) {
+    cells_.Resize(cols, rows);
+    previous_.clear();
+  }
+  changed_.clear();
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < cols; ++col) {
+      const size_t corner = static_cast<size_t>(row) * kCellPixels * row_bytes +
+                            static_cast<size_t>(col) * kCellRowBytes;
+      bool same = !previous_.empty();
+      for (int y = 0; same && y < kCellPixels; ++y)
+        same = std::memcmp(&scaled_[corner + y * row_bytes], &previous_[corner + y * row_bytes],
+                           kCellRowBytes) == 0;
+      if (!same) changed_.push_back(row * cols + col);
     }
+  std::swap(previous_, scaled_);
+  if (!changed_.empty()) DrawCells(cols, rows, row_bytes);
+  grid = cells_;
+  // A blank shows no foreground and a full block no background; the
+  // library leaves there whatever it had. They take the colour of the
+  // cell before them in the row, so that the terminal is told no change.
+  for (int row = 0; row < rows; ++row) {
+    TermColour fg = Indexed(0), bg = Indexed(0);
+    for (int col = 0; col < cols; ++col) {
+      Cell& cell = grid.at(col, row);
+      if (cell.ch == U' ') cell.fg = col > 0 ? fg : cell.bg;
+      if (cell.ch == U'\u2588') cell.bg = col > 0 ? bg : cell.fg;
+      fg = cell.fg;
+      bg = cell.bg;
+    }
+  }
+}
+
+void ChafaPicture::DrawCells(int cols, int rows, size_t row_bytes) {
+  Chafa& c = *chafa_;
+  const int needed = static_cast<int>((changed_.size() + static_cast<size_t>(cols) - 1) /
+                                      static_cast<size_t>(cols));
+  // Strips of whole powers of two rows or the picture's, so that a
+  // handful of canvases serve every frame.
+  int strip_rows = 1;
+  while (strip_rows < needed) strip_rows *= 2;
+  strip_rows = std::min(strip_rows, rows);
+  if (c.strip_cols != cols) {
+    c.strips.clear();
+    c.strip_cols = cols;
+  }
+  Canvas& strip = c.strips[strip_rows];
+  if (!strip.canvas)
+    MakeCanvas(strip.config, strip.canvas, cols, strip_rows, kCellPixels, kCellPixels,
+               CHAFA_PIXEL_MODE_SYMBOLS, CanvasMode(colours_), c.symbols);
+  // The changed cells side by side, row by row; the rest of the strip black.
+  packed_.assign(static_cast<size_t>(strip_rows) * kCellPixels * row_bytes, 0);
+  for (size_t i = 0; i < changed_.size(); ++i) {
+    const int cell = changed_[i];
+    const size_t from = static_cast<size_t>(cell / cols) * kCellPixels * row_bytes +
+                        static_cast<size_t>(cell % cols) * kCellRowBytes;
+    const size_t to = i / static_cast<size_t>(cols) * kCellPixels * row_bytes +
+                      i % static_cast<size_t>(cols) * kCellRowBytes;
+    for (int y = 0; y < kCellPixels; ++y)
+      std::memcpy(&packed_[to + y * row_bytes], &previous_[from + y * row_bytes], kCellRowBytes);
+  }
+  chafa_canvas_draw_all_pixels(strip.canvas, CHAFA_PIXEL_RGB8, packed_.data(), cols * kCellPixels,
+                               strip_rows * kCellPixels, static_cast<gint>(row_bytes));
+  const bool indexed = colours_ != TermColours::kTrue;
+  const auto colour = [&](gint v) {
+    if (v < 0) return indexed ? Indexed(0) : TermColour{0};
+    return indexed ? Indexed(v) : static_cast<TermColour>(v) & 0xFFFFFF;
+  };
+  for (size_t i = 0; i < changed_.size(); ++i) {
+    const int at_col = static_cast<int>(i % static_cast<size_t>(cols));
+    const int at_row = static_cast<int>(i / static_cast<size_t>(cols));
+    Cell& cell = cells_.cells[static_cast<size_t>(changed_[i])];
+    cell.ch = chafa_canvas_get_char_at(strip.canvas, at_col, at_row);
+    gint fg = 0, bg = 0;
+    chafa_canvas_get_raw_colors_at(strip.canvas, at_col, at_row, &fg, &bg);
+    cell.fg = colour(fg);
+    cell.bg = colour(bg);
   }
 }
 

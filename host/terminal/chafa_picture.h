@@ -5,6 +5,7 @@
 // screen's own 256 colours.)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,10 @@ namespace host {
 
 // The screen's pixels as 8-bit RGB, 320x200.
 void ScreenToRgb(const platform::Screen& screen, std::vector<uint8_t>& rgb);
+
+// The screen's pixels scaled to `width` x `height` by nearest pixel, as
+// 8-bit RGB.
+void ScaleScreen(const platform::Screen& screen, int width, int height, std::vector<uint8_t>& out);
 
 // The picture scaled to `width` x `height` by nearest pixel, inside a black
 // canvas of `canvas_width` x `canvas_height` at its top left. RGB, 3 bytes
@@ -36,7 +41,8 @@ class ChafaPicture {
 
   TermGraphics graphics() const { return graphics_; }
 
-  // Symbols: the picture as place.cols x place.rows cells.
+  // Symbols: the picture as place.cols x place.rows cells. Only the cells
+  // whose pixels differ from the last call's are drawn again.
   void Symbols(const platform::Screen& screen, const PicturePlace& place, CellGrid& grid);
   // Kitty: the image's bytes, to be written with the cursor at its top
   // left cell.
@@ -45,10 +51,19 @@ class ChafaPicture {
 
  private:
   struct Chafa;
+  // Draws the cells changed_ of a picture of `cols` x `rows` cells, its
+  // pixels in previous_, into cells_.
+  void DrawCells(int cols, int rows, size_t row_bytes);
+
   TermGraphics graphics_;
   TermColours colours_;
   std::unique_ptr<Chafa> chafa_;
   std::vector<uint8_t> rgb_, scaled_;
+  // Symbols: the last picture's pixels at the size drawn and its cells,
+  // the cells that changed since, and those packed for the library.
+  std::vector<uint8_t> previous_, packed_;
+  CellGrid cells_;
+  std::vector<int> changed_;
 };
 
 }  // namespace host
