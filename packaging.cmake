@@ -40,6 +40,13 @@ foreach(program IN LISTS scaler_man_programs)
   set(VERSION ${PROJECT_VERSION})
   get_target_property(SUMMARY ${program} SCALER_SUMMARY)
   get_target_property(KEYS ${program} SCALER_KEYS)
+  # The menu entry's comment (below) from the text as it is.
+  string(REGEX REPLACE "[\\]" "\\\\" COMMENT "${SUMMARY}")
+  string(REGEX REPLACE "[\r\n\t]" " " COMMENT "${COMMENT}")
+  # The manual page's as groff reads it: a backslash is \e.
+  foreach(field SUMMARY KEYS)
+    string(REPLACE "\\" "\\e" ${field} "${${field}}")
+  endforeach()
   # The example runs the program headless to its end with its recording's keys.
   get_target_property(RECORDING ${program} SCALER_RECORDING)
   if(NOT RECORDING)
@@ -51,8 +58,6 @@ foreach(program IN LISTS scaler_man_programs)
   configure_file(${PROJECT_SOURCE_DIR}/man/program.6.in ${PROJECT_BINARY_DIR}/man/${program}.6 @ONLY)
   list(APPEND scaler_man_pages ${PROJECT_BINARY_DIR}/man/${program}.6)
   # Its entry in the desktop's menu, which runs it in a window.
-  string(REGEX REPLACE "[\\]" "\\\\" COMMENT "${SUMMARY}")
-  string(REGEX REPLACE "[\r\n\t]" " " COMMENT "${COMMENT}")
   set(desktop ${PROJECT_BINARY_DIR}/applications/scaler-demos-${program}.desktop)
   configure_file(${PROJECT_SOURCE_DIR}/dist/program.desktop.in ${desktop} @ONLY)
   install(FILES ${desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

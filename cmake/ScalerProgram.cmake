@@ -57,11 +57,20 @@ endif()
 add_library(scaler_program_list INTERFACE)
 target_include_directories(scaler_program_list INTERFACE $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>)
 
-# A C++ string literal of `text`.
+# A C++ string literal of `text`; the same is a JSON and a JavaScript one
+# (UTF-8 as it is: the texts hold no control characters).
 function(_scaler_c_string var text)
   string(REPLACE "\\" "\\\\" text "${text}")
   string(REPLACE "\"" "\\\"" text "${text}")
   set(${var} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# Writes `content` to `file` as it is (no @VAR@ replaced, a `;` kept), and
+# only when it changed, so that what depends on the file is not rebuilt.
+function(_scaler_write_if_changed file content)
+  file(WRITE ${file}.new "${content}")
+  file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
+  file(REMOVE ${file}.new)
 endfunction()
 
 # Stops the configuration when none of the sources declares the program:
@@ -93,11 +102,16 @@ function(scaler_add_program name)
   if(NOT arg_SOURCES)
     message(FATAL_ERROR "scaler_add_program(${name}): SOURCES is missing")
   endif()
-  foreach(text IN ITEMS "${arg_SUMMARY}" "${arg_KEYS}" "${arg_RECORDING}")
-    if(text MATCHES "[\t\n\"\\]")
-      message(FATAL_ERROR "scaler_add_program(${name}): no tabs, line ends, quotes or backslashes in \"${text}\"")
+  # One line each; the lists below take any other text whole (quotes, `;`,
+  # backslashes, UTF-8). A recording is key names and waits.
+  foreach(text IN ITEMS "${arg_SUMMARY}" "${arg_KEYS}")
+    if(text MATCHES "[\t\r\n]")
+      message(FATAL_ERROR "scaler_add_program(${name}): no tabs or line ends in \"${text}\"")
     endif()
   endforeach()
+  if(arg_RECORDING MATCHES "[\t\r\n\"\\]")
+    message(FATAL_ERROR "scaler_add_program(${name}): RECORDING is a key script: \"${arg_RECORDING}\"")
+  endif()
   _scaler_check_declared(${name} ${arg_SOURCES})
   if(NOT arg_SHARE)
     set(arg_SHARE ${name})
@@ -123,15 +137,14 @@ function(scaler_add_program name)
     _scaler_c_string(c_${field} "${${field}}")
   endforeach()
   set(main ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
-  file(CONFIGURE OUTPUT ${main} CONTENT [[
-// main() of @name@, made by scaler_add_program.
-#include "main/program_main.h"
+  _scaler_write_if_changed(${main} "// main() of ${name}, made by scaler_add_program.
+#include \"main/program_main.h\"
 
 int main(int argc, char** argv) {
-  return ProgramMain(argc, argv, {@c_share@, @c_SCALER_PACKAGE_MODULE_DIR@,
-                                 @c_picture@, @c_arg_SUMMARY@, @c_arg_KEYS@, @c_manual@});
+  return ProgramMain(argc, argv, {${c_share}, ${c_SCALER_PACKAGE_MODULE_DIR},
+                                 ${c_picture}, ${c_arg_SUMMARY}, ${c_arg_KEYS}, ${c_manual}});
 }
-]] @ONLY)
+")
   add_executable(${name} ${arg_SOURCES} ${main})
   target_link_libraries(${name} PRIVATE ScalerDemos::program)
   # Optimised unless the project chose a build type: a program that draws
@@ -194,9 +207,10 @@ endfunction()
 function(scaler_write_program_list)
   scaler_programs(programs)
   set(tsv "")
-  set(entries "")
+  set(json "")
   set(cpp "")
   foreach(name IN LISTS programs)
+    # Texts with a `;` are not lists here: every one stays a string, quoted.
     foreach(field PICTURES SUMMARY KEYS RECORDING)
       get_target_property(${field} ${name} SCALER_${field})
     endforeach()
@@ -205,19 +219,31 @@ function(scaler_write_program_list)
       list(GET PICTURES 0 picture)
     endif()
     string(APPEND tsv "${name}\t${picture}\t${RECORDING}\t${SUMMARY}\t${KEYS}\n")
-    string(APPEND cpp "    {\"${name}\", \"${picture}\", \"${SUMMARY}\"},\n")
-    list(JOIN PICTURES "\", \"" pictures)
-    list(APPEND entries
-      "{\"name\": \"${name}\", \"pictures\": [\"${pictures}\"], \"picture\": \"${picture}\", \"summary\": \"${SUMMARY}\", \"keys\": \"${KEYS}\", \"recording\": \"${RECORDING}\"}")
+    foreach(field name picture SUMMARY KEYS RECORDING)
+      _scaler_c_string(q_${field} "${${field}}")
+    endforeach()
+    set(q_pictures "")
+    foreach(file IN LISTS PICTURES)
+      _scaler_c_string(q_file "${file}")
+      if(q_pictures)
+        string(APPEND q_pictures ", ")
+      endif()
+      string(APPEND q_pictures "${q_file}")
+    endforeach()
+    string(APPEND cpp "    {${q_name}, ${q_picture}, ${q_SUMMARY}},\n")
+    if(json)
+      string(APPEND json ",\n  ")
+    endif()
+    string(APPEND json
+      "{\"name\": ${q_name}, \"pictures\": [${q_pictures}], \"picture\": ${q_picture}, \"summary\": ${q_SUMMARY}, \"keys\": ${q_KEYS}, \"recording\": ${q_RECORDING}}")
   endforeach()
-  list(JOIN entries ",\n  " json)
   set(json "[\n  ${json}\n]")
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/programs.tsv CONTENT "${tsv}" @ONLY)
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/programs.json
-    CONTENT "{\"programs\": ${json}}\n" @ONLY)
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/programs.js
-    CONTENT "// Made by cmake/ScalerProgram.cmake: the programs, for the page.\nglobalThis.scalerPrograms = ${json};\n" @ONLY)
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/scaler/programs.h CONTENT
+  _scaler_write_if_changed(${PROJECT_BINARY_DIR}/programs.tsv "${tsv}")
+  _scaler_write_if_changed(${PROJECT_BINARY_DIR}/programs.json "{\"programs\": ${json}}\n")
+  _scaler_write_if_changed(${PROJECT_BINARY_DIR}/programs.js
+    "// Made by cmake/ScalerProgram.cmake: the programs, for the page.\nglobalThis.scalerPrograms = ${json};\n")
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/generated/scaler)
+  _scaler_write_if_changed(${PROJECT_BINARY_DIR}/generated/scaler/programs.h
 "// Made by cmake/ScalerProgram.cmake: the programs, in the order of the list.
 #pragma once
 
@@ -233,7 +259,7 @@ inline constexpr ListedProgram kListedPrograms[] = {
 ${cpp}};
 
 }  // namespace scaler
-" @ONLY)
+")
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL scaler_write_program_list)
 
