@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "host/option_table.h"
 #include "platform/pc_keys.h"
 
 namespace host {
@@ -58,7 +59,7 @@ std::optional<KeyScript> KeyScript::Parse(std::string_view text, std::string& er
         script.items_.push_back({ms ? Item::Kind::kWaitMs : Item::Kind::kWaitCalls, *value});
         continue;
       }
-      error = "bad wait '" + std::string(word) + "' (use +N or +Nms)";
+      error = "bad wait " + Quoted(word) + " (use +N or +Nms)";
       return std::nullopt;
     }
     if (lowered == "ctrl-break") {
@@ -67,7 +68,7 @@ std::optional<KeyScript> KeyScript::Parse(std::string_view text, std::string& er
     }
     const platform::PcKey* key = platform::FindPcKey(lowered);
     if (!key) {
-      error = "unknown key '" + std::string(word) + "' (see --help for the key names)";
+      error = "unknown key " + Quoted(word) + " (see --help for the key names)";
       return std::nullopt;
     }
     script.items_.push_back({Item::Kind::kKey, key->normal});

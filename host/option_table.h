@@ -37,6 +37,20 @@ std::string OptionHelp(const OptionRow<Target>& row) {
   return line;
 }
 
+// `text` in single quotes for a message that refuses it: at most its first
+// 200 characters (UTF-8 characters, never cut inside one), then "…", so
+// that a megabyte of a bad value does not fill the screen or the console.
+inline std::string Quoted(std::string_view text) {
+  constexpr size_t kMaxCharacters = 200;
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool starts_one = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (starts_one && characters++ == kMaxCharacters)
+      return "'" + std::string(text.substr(0, i)) + "…'";
+  }
+  return "'" + std::string(text) + "'";
+}
+
 // `text` as a whole number in [lo, hi] into `value`; false (and `value`
 // untouched) when it is not one.
 template <class T>

@@ -179,8 +179,8 @@ std::variant<HostOptions, UsageError> ParseHostOptions(
     }
     if (options_done || !arg.starts_with("-") || arg == "-") {
       if (options.picture)
-        return UsageError{"one PICTURE only: '" + options.picture->string() + "' and '" +
-                          std::string(arg) + "'"};
+        return UsageError{"one PICTURE only: " + Quoted(options.picture->string()) + " and " +
+                          Quoted(arg)};
       if (arg.empty()) return UsageError{"an empty PICTURE"};
       options.picture = std::string(arg);
       continue;
@@ -194,16 +194,15 @@ std::variant<HostOptions, UsageError> ParseHostOptions(
       has_value = true;
     }
     const std::optional<Found> option = arg.starts_with("--") ? FindOption(arg) : std::nullopt;
-    if (!option) return UsageError{"unknown option '" + std::string(argv[i]) + "'"};
+    if (!option) return UsageError{"unknown option " + Quoted(argv[i])};
     if (!option->argument() && has_value)
-      return UsageError{"option '" + std::string(arg) + "' takes no value"};
+      return UsageError{"option " + Quoted(arg) + " takes no value"};
     if (option->argument() && !has_value) {
-      if (i + 1 >= argc) return UsageError{"option '" + std::string(arg) + "' needs a value"};
+      if (i + 1 >= argc) return UsageError{"option " + Quoted(arg) + " needs a value"};
       value = argv[++i];
     }
     if (const std::string why = option->Set(value, options); !why.empty()) {
-      return UsageError{"bad value '" + std::string(value) + "' for " + std::string(arg) + ": " +
-                        why};
+      return UsageError{"bad value " + Quoted(value) + " for " + std::string(arg) + ": " + why};
     }
   }
   if (!options.drives.contains('C')) options.drives['C'] = default_drive_c;

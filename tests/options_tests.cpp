@@ -216,6 +216,34 @@ TEST_F(OptionsTest, BadValuesAreUsageErrorsNamingTheOption) {
 
 // The host's options and every backend's share one command line: a name
 // declared twice would leave one of them unreachable.
+// A usage error quotes at most the first 200 characters of what it refuses:
+// a megabyte of a bad value is not echoed whole.
+TEST(UsageErrors, QuoteAtMostTheFirst200CharactersOfWhatTheyRefuse) {
+  const std::string megabyte(1 << 20, 'x');
+  std::string accents;  // 300 two-byte characters: the cut falls between two
+  for (int i = 0; i < 300; ++i) accents += "\xC3\xA9";
+  const std::string x200(200, 'x');
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string quoted;  // as the message quotes it
+  };
+  const Case cases[] = {
+      {"a key script of one long word", {"--keys", megabyte}, "'" + x200 + "…'"},
+      {"an unknown option", {"--" + megabyte}, "'--" + std::string(198, 'x') + "…'"},
+      {"a bad number", {"--fps", accents}, "'" + accents.substr(0, 400) + "…'"},
+      {"exactly 200 characters, whole", {"--fps", x200}, "'" + x200 + "'"},
+      {"a second picture", {"a.pcx", megabyte}, "'" + x200 + "…'"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.what;
+    const std::string& message = std::get<UsageError>(parsed).message;
+    EXPECT_NE(message.find(c.quoted), std::string::npos) << c.what << ": " << message.substr(0, 600);
+    EXPECT_LT(message.size(), 1000u) << c.what;
+  }
+}
+
 TEST(OptionTable, EveryOptionHasOneRowAndAHelpLine) {
   std::vector<std::string> names;
   for (const auto& row : host::HostOptionTable()) names.push_back(row.name);

@@ -5,8 +5,9 @@
 // canvas and the touch keys, sleeps that give the browser its turn, console
 // lines and the exit code beside the screen.
 //
-// Page parameters: program=NAME (one of programs.js) starts that program;
-// keys=SCRIPT and fps=N are passed on as the host options --keys and --fps;
+// Page parameters: program=NAME (one of programs.js) starts that program,
+// the first of the list without it; the chooser changes the program in
+// place (the photo and the options stay, the address follows); keys=SCRIPT and fps=N are passed on as the host options --keys and --fps;
 // picture=none leaves the program's picture off drive C:; present=smooth
 // takes the canvas path that smooths the enlargement; test=1 (for the
 // tests) shows the screen 1:1, runs on the scripted keyboard and its
@@ -15,12 +16,19 @@ import {pictureToPcx, pictureType} from './picture.js';
 import {kPrograms} from './programs.js';
 import {createScreen} from './screen.js';
 import {keyScriptName, textKey} from './keys.js';
+import {createRecorder} from './record.js';
 
 const kMaxPictureBytes = 64 << 20;
+// What a message quotes of a value it refuses, at most.
+const kQuoteLength = 200;
 
-const params = new URLSearchParams(location.search);
-const entry = kPrograms.find((p) => p.name === params.get('program')) || null;
-const program = entry && entry.name;
+const quote = (text) => `'${text.length > kQuoteLength ? text.slice(0, kQuoteLength) + '…' : text}'`;
+
+// The page's parameters and the program they name: the address's at first,
+// then the chooser's and the history's.
+let params = new URLSearchParams(location.search);
+let entry = null;
+let program = null;
 const testMode = params.get('test') === '1';
 const touch = window.matchMedia('(any-pointer: coarse)').matches;
 
@@ -47,21 +55,51 @@ window.scalerPage = page;
 
 // ---- the chooser ----
 
+// The program the parameters name: the first of the list when they name
+// none, null (and a message) for a name not in the list.
+function chosen(from) {
+  const name = from.get('program');
+  if (name === null || name === '') return kPrograms[0] || null;
+  return kPrograms.find((p) => p.name === name) || null;
+}
+
+// The parameters for `name`: the same options, without the key script,
+// which was this program's.
+function paramsFor(name) {
+  const next = new URLSearchParams({program: name});
+  for (const [key, value] of params) if (key !== 'program' && key !== 'keys') next.append(key, value);
+  return next;
+}
+
 function fillChooser() {
   const nav = $('programs');
   for (const {name, description} of kPrograms) {
     const link = document.createElement('a');
-    link.href = `?program=${name}`;
     link.dataset.program = name;
     link.append(name + ' ');
     const small = document.createElement('small');
     small.textContent = description;
     link.append(small);
-    if (name === program) {
-      link.classList.add('current');
-      link.setAttribute('aria-current', 'page');
-    }
+    link.addEventListener('click', (e) => {
+      if (e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey || e.altKey) return;  // a new tab
+      e.preventDefault();
+      if (name === program) return;
+      params = paramsFor(name);
+      history.pushState(null, '', `?${params}`);
+      choose();
+    });
     nav.append(link);
+  }
+}
+
+// The chooser's links carry the options; the current program is marked.
+function markChooser() {
+  for (const link of document.querySelectorAll('#programs a')) {
+    link.href = `?${paramsFor(link.dataset.program)}`;
+    const isCurrent = link.dataset.program === program;
+    link.classList.toggle('current', isCurrent);
+    if (isCurrent) link.setAttribute('aria-current', 'page');
+    else link.removeAttribute('aria-current');
   }
 }
 
@@ -74,9 +112,21 @@ const screen = createScreen(canvas, screenBox, {
     page.stats.presented++;
     if (frameNumber === 1 && page.stats.titleShownAt === null) page.stats.titleShownAt = performance.now();
   },
+  onChanged() {
+    recorder.frame();
+    if (!hasPicture) {
+      hasPicture = true;
+      updateControls();
+    }
+  },
 });
+let hasPicture = false;  // the screen has shown something
 
 function toggleFullscreen() {
+  if (!document.fullscreenEnabled) {
+    note('this browser does not allow full screen here', true);
+    return;
+  }
   if (document.fullscreenElement) document.exitFullscreen();
   else if (screenBox.requestFullscreen) screenBox.requestFullscreen().catch(() => {});
   canvas.focus();
@@ -130,6 +180,29 @@ function note(text, isError) {
     if (page.state === 'running') describe();
     else if (page.state === 'ended') setStatus(`exit code ${page.exitCode}`);
   }, 4000);
+}
+
+// Each control that cannot act now is disabled, and its title says why.
+function updateControls() {
+  const running = page.state === 'running';
+  const ended = page.state === 'ended' || page.state === 'failed';
+  const why = {
+    'ctrl-break': running ? null : entry ? 'the program is not running' : 'no program runs',
+    'run-again': ended && !restarting ? null : entry ? 'the program is still running' : 'no program runs',
+    'fullscreen': !document.fullscreenEnabled ? 'this browser does not allow full screen here' :
+        entry ? null : 'no program runs',
+    'screenshot': hasPicture ? null : 'nothing on the screen yet',
+    'screenshot-43': hasPicture ? null : 'nothing on the screen yet',
+    'record': !recorder.supported ? 'this browser cannot record the screen' :
+        hasPicture || recorder.active ? null : 'nothing on the screen yet',
+    'copy-link': entry ? null : 'no program runs',
+  };
+  for (const [id, reason] of Object.entries(why)) {
+    const button = $(id);
+    button.disabled = reason !== null;
+    if (reason) button.title = reason;
+    else button.removeAttribute('title');
+  }
 }
 
 canvas.addEventListener('focus', describe);
@@ -223,8 +296,11 @@ if (touch) $('touch-keys').hidden = false;
 let userPicture = null;  // {name, bytes}
 let pictureTurn = 0;  // the latest pick or drop wins
 
-async function takePicture(file) {
+// Takes the first of `files`, the status says so where there were more.
+async function takePicture(files) {
+  const file = files[0];
   if (!file) return;
+  const more = files.length > 1;
   const turn = ++pictureTurn;
   if (file.size > kMaxPictureBytes) {
     note(`${file.name} is too large a picture`, true);
@@ -252,10 +328,11 @@ async function takePicture(file) {
   $('picture-name').textContent = `showing ${file.name}${how}`;
   $('shipped').disabled = false;
   restart();
+  if (more) note(`one picture at a time: took ${file.name}`);
 }
 
 $('picture').addEventListener('change', (e) => {
-  takePicture(e.target.files[0]);
+  takePicture([...e.target.files]);
   e.target.value = '';
 });
 $('shipped').addEventListener('click', () => {
@@ -274,7 +351,7 @@ screenBox.addEventListener('dragleave', (e) => {
 });
 screenBox.addEventListener('drop', (e) => {
   screenBox.classList.remove('dropping');
-  takePicture(e.dataTransfer.files[0]);
+  takePicture([...e.dataTransfer.files]);
 });
 
 // ---- screenshot, recording, link ----
@@ -299,37 +376,23 @@ async function screenshot(asShown) {
 $('screenshot').addEventListener('click', () => screenshot(false));
 $('screenshot-43').addEventListener('click', () => screenshot(true));
 
-let recorder = null;
+const recorder = createRecorder((target) => screen.drawInto(target));
 const recordButton = $('record');
-recordButton.addEventListener('click', () => {
-  if (recorder) {
-    recorder.stop();
-    return;
-  }
-  if (typeof MediaRecorder === 'undefined' || !canvas.captureStream) {
-    note('this browser cannot record the screen', true);
-    return;
-  }
-  const stream = canvas.captureStream();
-  const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
-                   .find((t) => MediaRecorder.isTypeSupported(t));
-  const chunks = [];
-  const started = performance.now();
-  recorder = new MediaRecorder(stream, type ? {mimeType: type} : {});
-  recorder.ondataavailable = (e) => { if (e.data.size) chunks.push(e.data); };
-  recorder.onstop = () => {
-    const seconds = (performance.now() - started) / 1000;
-    stream.getTracks().forEach((t) => t.stop());
-    recorder = null;
+recordButton.addEventListener('click', async () => {
+  if (recorder.active) {
+    recordButton.disabled = true;
+    const {blob, seconds, width, height} = await recorder.stop();
     recordButton.textContent = 'Record';
     recordButton.setAttribute('aria-pressed', 'false');
-    download(new Blob(chunks, {type: 'video/webm'}), `${program}.webm`);
-    note(`recorded ${seconds.toFixed(1)} s`);
-  };
-  recorder.start(1000);
+    updateControls();
+    download(blob, `${program}.webm`);
+    note(`recorded ${seconds.toFixed(1)} s (${width}×${height} WebM)`);
+    return;
+  }
+  recorder.start();
   recordButton.textContent = 'Stop';
   recordButton.setAttribute('aria-pressed', 'true');
-  note('recording…');
+  note('recording… (Stop ends it)');
 });
 
 // The link that runs the program again: its options, and what was typed in
@@ -367,15 +430,19 @@ $('copy-link').addEventListener('click', async () => {
 
 // ---- the program ----
 
-let factory = null;
+const factories = new Map();  // each program's module factory, once loaded
 let current = null;  // {web, done}
+// One run at a time: a restart asked for while another is under way is
+// folded into it.
+let restarting = false;
+let restartAgain = false;
 
 function loadScript(url) {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');
     script.src = url;
     script.onload = resolve;
-    script.onerror = () => reject(new Error(`cannot load ${url}`));
+    script.onerror = () => { script.remove(); reject(new Error(`cannot load ${url}`)); };
     document.head.append(script);
   });
 }
@@ -469,8 +536,8 @@ function argv(module, args) {
 
 // Drive C: is in the module as shipped; the user's picture goes over the
 // program's, and picture=none takes it away.
-function preparePicture(FS) {
-  const path = `/C/${entry.picture}`;
+function preparePicture(FS, picture) {
+  const path = `/C/${picture}`;
   if (userPicture) {
     FS.writeFile(path, userPicture.bytes);
   } else if (params.get('picture') === 'none') {
@@ -478,9 +545,8 @@ function preparePicture(FS) {
   }
 }
 
-async function run() {
-  runAgain.disabled = true;
-  ctrlBreak.disabled = false;
+async function run(factory) {
+  const {name, picture} = entry;
   consoleBox.textContent = '';
   page.state = 'running';
   page.exitCode = null;
@@ -488,6 +554,7 @@ async function run() {
   page.errors = [];
   page.frames = [];
   page.runs++;
+  updateControls();
   keys.length = 0;
   typed = [];
   runStart = performance.now();
@@ -502,11 +569,11 @@ async function run() {
       print: (line) => addLine(line, false),
       printErr: (line) => addLine(line, true),
     });
-    preparePicture(module.FS);
-    const args = [program, '--video', 'web', '--drive', 'C=/C'];
+    preparePicture(module.FS, picture);
+    const args = [name, '--video', 'web', '--drive', 'C=/C'];
     if (params.has('keys')) args.push('--keys', params.get('keys'));
     if (params.has('fps')) args.push('--fps', params.get('fps'));
-    if (testMode) setStatus(`${program}: under test`);
+    if (testMode) setStatus(`${name}: under test`);
     canvas.focus();
     describe();
     code = await module.ccall('main', 'number', ['number', 'number'],
@@ -518,26 +585,35 @@ async function run() {
     page.state = 'failed';
     setStatus(`the program stopped: ${e && e.message ? e.message : e}`, true);
   }
-  runAgain.disabled = false;
-  ctrlBreak.disabled = true;
   screen.stopBlinking();
-  describe();
   current = null;
+  updateControls();
+  describe();
   finish(code);
 }
 
-// One run at a time: a restart asked for while another is under way is
-// folded into it.
-let restarting = false;
-let restartAgain = false;
+// The program's module factory, its script loaded the first time.
+async function factoryOf(name) {
+  if (!factories.has(name)) {
+    await loadScript(`${name}.js`);
+    const factory = window[`create_${name}`];
+    if (typeof factory !== 'function') throw new Error(`${name}.js holds no program`);
+    factories.set(name, factory);
+  }
+  return factories.get(name);
+}
 
+// Ends the current run, if any, and runs the chosen program afresh (with
+// the picture of now); what is asked for meanwhile is folded into it.
 async function restart() {
-  if (!factory) return;  // the first run, once loaded, takes the picture
+  if (!entry) return;
   if (restarting) {
     restartAgain = true;
     return;
   }
   restarting = true;
+  updateControls();
+  let factory = null;
   do {
     restartAgain = false;
     if (current) {
@@ -545,32 +621,70 @@ async function restart() {
       if (current.web.wake) current.web.wake();
       await current.done;
     }
+    const want = entry;
+    if (!want) break;
+    if (!factories.has(want.name)) {
+      page.state = 'loading';
+      describe();
+      setStatus(`loading ${want.name}…`);
+    }
+    try {
+      factory = await factoryOf(want.name);
+    } catch (e) {
+      factory = null;
+      if (want === entry) {
+        page.state = 'failed';
+        setStatus(`cannot load ${want.name}: ${e.message}`, true);
+      }
+    }
+    if (want !== entry) restartAgain = true;
   } while (restartAgain);
   restarting = false;
-  run();
+  if (factory && entry) run(factory);
+  else updateControls();
 }
 
-runAgain.addEventListener('click', () => { if (!current && !restarting) run(); });
+runAgain.addEventListener('click', () => { if (!current && !restarting) restart(); });
 
-async function start() {
-  fillChooser();
-  if (!program) return;
-  $('stage').hidden = false;
-  document.body.classList.add('running');
-  document.title = `${program}: scaler demos`;
-  screenBox.classList.toggle('test', testMode);
-  for (const word of document.querySelectorAll('.verb')) word.textContent = verb;
-  page.state = 'loading';
-  describe();
-  try {
-    await loadScript(`${program}.js`);
-    factory = window[`create_${program}`];
-  } catch (e) {
-    page.state = 'failed';
-    setStatus(`cannot load ${program}: ${e.message}`, true);
+// The program the parameters name, shown and started; the one before
+// stops. An unknown name starts nothing and says so.
+function choose() {
+  const next = chosen(params);
+  const changed = next !== entry;
+  entry = next;
+  program = entry && entry.name;
+  markChooser();
+  $('stage').hidden = !entry;
+  document.body.classList.toggle('running', !!entry);
+  if (!entry) {
+    const names = kPrograms.map((p) => p.name).join(', ');
+    setStatus(`unknown program ${quote(params.get('program'))}: pick one of ${names}`, true);
+    if (current) {
+      current.web.stopRequested = true;
+      if (current.web.wake) current.web.wake();
+    }
+    updateControls();
     return;
   }
-  run();
+  document.title = `${program}: scaler demos`;
+  const search = params.toString();
+  if (changed || search !== chosenSearch) restart();
+  chosenSearch = search;
+}
+let chosenSearch = null;  // the parameters of the program last chosen
+
+// Back and Forward: the program and the options of that address.
+window.addEventListener('popstate', () => {
+  params = new URLSearchParams(location.search);
+  choose();
+});
+document.addEventListener('fullscreenchange', updateControls);
+
+function start() {
+  fillChooser();
+  screenBox.classList.toggle('test', testMode);
+  for (const word of document.querySelectorAll('.verb')) word.textContent = verb;
+  choose();
 }
 
 start();

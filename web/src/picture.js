@@ -1,10 +1,13 @@
 // The user's photo as the programs' picture: a PNG, JPEG, GIF or WebP
 // decoded by the browser, fitted into the 320x200 screen as it shows at 4:3
-// (all of it with black bars, or cropped to fill), reduced to 256 colours
+// (all of it with black bars, or cropped to fill), reduced to 255 colours
 // with image-q (Wu's palette, Floyd-Steinberg dithering) and written as a
-// 256-colour PCX: header, RLE lines, marker 12, palette. The programs read
-// at most 65535 bytes of it, so a picture that comes out larger is made
-// again without dithering, then with 192 colours.
+// 256-colour PCX: header, RLE lines, marker 12, palette. Colour 0 is black
+// and no pixel uses it: the programs clear the screen to colour 0, so the
+// picture's background is black as its bars are; the other 255 entries
+// carry the picture. The programs read at most 65535 bytes of it, so a
+// picture that comes out larger is made again without dithering, then with
+// 191 colours.
 import {applyPaletteSync, buildPaletteSync, utils} from 'image-q';
 
 export const kWidth = 320;
@@ -63,9 +66,10 @@ function fitToScreen(bitmap, mode) {
   return ctx.getImageData(0, 0, kWidth, kHeight).data;
 }
 
-// `rgba` in at most `colours` colours: one palette index a pixel, and the
-// palette as RGB triples, the most used colours first (indices below 192
-// take one byte in the PCX's runs, the others two).
+// `rgba` in at most `colours` colours: one palette index a pixel, from 1
+// on, and the palette as RGB triples, entry 0 black, then the picture's
+// colours, the most used first (indices below 192 take one byte in the
+// PCX's runs, the others two).
 function quantize(rgba, colours, dither) {
   const points = utils.PointContainer.fromUint8Array(rgba, kWidth, kHeight);
   const palette = buildPaletteSync([points], {colors: colours, paletteQuantization: 'wuquant',
@@ -78,11 +82,11 @@ function quantize(rgba, colours, dither) {
   const uses = new Map();
   for (const colour of out) uses.set(colour, (uses.get(colour) || 0) + 1);
   const order = [...uses.keys()].sort((a, b) => uses.get(b) - uses.get(a));
-  const indexOf = new Map(order.map((colour, i) => [colour, i]));
+  const indexOf = new Map(order.map((colour, i) => [colour, i + 1]));
   const indices = Uint8Array.from(out, (colour) => indexOf.get(colour));
-  // Uint32 colours are little-endian RGBA.
+  // Uint32 colours are little-endian RGBA; entry 0 stays black.
   const rgb = new Uint8Array(768);
-  order.forEach((c, i) => rgb.set([c & 0xFF, (c >>> 8) & 0xFF, (c >>> 16) & 0xFF], 3 * i));
+  order.forEach((c, i) => rgb.set([c & 0xFF, (c >>> 8) & 0xFF, (c >>> 16) & 0xFF], 3 * (i + 1)));
   return {indices, rgb, colours: order.length};
 }
 
@@ -120,9 +124,9 @@ export function encodePcx(indices, rgb, width = kWidth, height = kHeight) {
 // The tries, best first. The last always fits: with indices below 192
 // every pixel takes at most one byte, 128 + 64000 + 769 bytes in all.
 const kTries = [
-  {colours: 256, dither: true},
-  {colours: 256, dither: false},
-  {colours: 192, dither: true},
+  {colours: 255, dither: true},
+  {colours: 255, dither: false},
+  {colours: 191, dither: true},
 ];
 
 // The picture in `blob` as PCX bytes for the programs, with a note of what

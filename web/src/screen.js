@@ -32,7 +32,7 @@ export function letterbox(width, height, ratio) {
   return {width: w / ratio, height: (w * 3) / 4 / ratio};
 }
 
-export function createScreen(canvas, box, {testMode, smooth, onPresented}) {
+export function createScreen(canvas, box, {testMode, smooth, onPresented, onChanged}) {
   const scaled = !testMode && (smooth || !CSS.supports('image-rendering', 'pixelated'));
   const ctx = canvas.getContext('2d', {
     alpha: false,
@@ -54,6 +54,8 @@ export function createScreen(canvas, box, {testMode, smooth, onPresented}) {
   const sourceCtx = source && source.getContext('2d');
   const prescaled = scaled ? document.createElement('canvas') : null;
   const prescaledCtx = prescaled && prescaled.getContext('2d');
+  // The picture 1:1 for copies of the screen (screenshots, the recording).
+  let oneToOne = null;
 
   const cursorOn = () => Math.floor((performance.now() - blinkStart) / kBlinkMs) % 2 === 0;
 
@@ -115,6 +117,7 @@ export function createScreen(canvas, box, {testMode, smooth, onPresented}) {
       ctx.drawImage(prescaled, 0, 0, canvas.width, canvas.height);
     }
     onPresented(frameNumber);
+    onChanged();
     scheduleBlink();
   }
 
@@ -131,6 +134,23 @@ export function createScreen(canvas, box, {testMode, smooth, onPresented}) {
     blinkTimer = setTimeout(schedule, (Math.floor(t / kBlinkMs) + 1) * kBlinkMs - t + 1);
   }
 
+  // The screen as shown, cursor and all, scaled onto all of `target` as
+  // the canvas is enlarged (nearest neighbour, or smoothed on the smoothed
+  // path); false while there is nothing to show.
+  function drawInto(target) {
+    if (!picture) return false;
+    if (!oneToOne) oneToOne = document.createElement('canvas');
+    if (oneToOne.width !== picture.width || oneToOne.height !== picture.height) {
+      oneToOne.width = picture.width;
+      oneToOne.height = picture.height;
+    }
+    drawPicture(oneToOne.getContext('2d'));
+    const targetCtx = target.getContext('2d', {alpha: false});
+    targetCtx.imageSmoothingEnabled = scaled;
+    targetCtx.drawImage(oneToOne, 0, 0, target.width, target.height);
+    return true;
+  }
+
   new ResizeObserver(layout).observe(box);
   document.addEventListener('fullscreenchange', layout);
 
@@ -145,6 +165,7 @@ export function createScreen(canvas, box, {testMode, smooth, onPresented}) {
       if (testMode) {
         resize(width, height);
         ctx.putImageData(picture, 0, 0);
+        onChanged();
       } else if (!scaled && !document.hidden && performance.now() - lastPresent >= kSoonestMs) {
         present();
       } else {
@@ -160,21 +181,22 @@ export function createScreen(canvas, box, {testMode, smooth, onPresented}) {
     // The screen as a canvas of its own: 1:1, or 4:3 at the size shown.
     snapshot(asShown) {
       if (!picture) return null;
-      const one = document.createElement('canvas');
-      one.width = picture.width;
-      one.height = picture.height;
-      drawPicture(one.getContext('2d'));
-      if (!asShown) return one;
+      const out = document.createElement('canvas');
+      if (!asShown) {
+        out.width = picture.width;
+        out.height = picture.height;
+        drawPicture(out.getContext('2d'));
+        return out;
+      }
       const ratio = window.devicePixelRatio || 1;
       const size = testMode ? letterbox(picture.width, picture.width * 3 / 4, 1) : shown;
-      const out = document.createElement('canvas');
       out.width = Math.round(size.width * ratio);
       out.height = Math.round(size.height * ratio);
-      const outCtx = out.getContext('2d');
-      outCtx.imageSmoothingEnabled = scaled;
-      outCtx.drawImage(one, 0, 0, out.width, out.height);
+      drawInto(out);
       return out;
     },
+
+    drawInto,
 
     stopBlinking() {
       clearTimeout(blinkTimer);
