@@ -29,8 +29,9 @@ fi
 # Emscripten, GoogleTest's sources for the wasm unit tests, the console
 # fonts. npm (with node) brings the page's bundler and picture library.
 packages=(emscripten googletest console-setup-linux gzip python3)
-# The page's tests drive Debian's chromium and make their photos with ImageMagick.
-[ "$mode" = --test ] && packages+=(chromium imagemagick)
+# The page's tests drive Debian's chromium, make their photos with ImageMagick
+# and read the recordings with ffprobe.
+[ "$mode" = --test ] && packages+=(chromium imagemagick ffmpeg)
 scripts/install-deps.sh --only "${packages[@]}"
 # Debian's emscripten finds its JavaScript modules there.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}

@@ -50,13 +50,16 @@ after(async () => {
   server?.close();
 });
 
-async function open(query) {
+// The page at `query`; `before` runs in it before its own script (to take
+// away what a browser may lack).
+async function open(query, {before} = {}) {
   const page = await browser.newPage({viewport: {width: 1000, height: 900}});
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
   page.on('request', (r) => {
     if (!r.url().startsWith(server.url) && !r.url().startsWith('data:')) problems.push(`request to ${r.url()}`);
   });
+  if (before) await page.addInitScript(before);
   await page.goto(`${server.url}index.html?${new URLSearchParams(query)}`);
   page.problems = problems;
   return page;
@@ -74,6 +77,12 @@ async function waitForEnd(page, runs = 1) {
 }
 
 const frames = (page) => page.evaluate(() => scalerPage.frames);
+
+const titleShown = (page, timeout = 30000) =>
+  page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout});
+
+// Each control: [id, disabled, the title that says why].
+const controls = (page) => page.$$eval('#controls button', (bs) => bs.map((b) => [b.id, b.disabled, b.title]));
 
 // The canvas's pixels that are not black.
 const litPixels = (page) => page.evaluate(() => {
@@ -203,12 +212,94 @@ describe('the page', () => {
     await page.close();
   });
 
-  it('without a program: the programs to choose from, nothing started', async () => {
-    const page = await open({});
+  it('the bare address plays the first program of the list: a lit screen within 6 s, its controls live', async () => {
+    const page = await browser.newPage({viewport: {width: 1000, height: 900}});
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    await page.goto(server.url);
+    await titleShown(page, 6000);
+    assert.ok(await litPixels(page) > 1000, 'the title is on the canvas');
+    const first = kList[0].name;
+    assert.equal(await page.textContent('#programs a.current'), await page.textContent(`#programs a[data-program=${first}]`));
     const links = await page.$$eval('#programs a', (as) => as.map((a) => a.getAttribute('href')));
     assert.deepEqual(links, kList.map((p) => `?program=${p.name}`));
-    assert.equal(await page.isVisible('#stage'), false);
-    assert.equal(await page.evaluate(() => scalerPage.state), 'idle');
+    assert.match(await page.textContent('#status'), new RegExp(`^${first} is running`));
+    // Nothing the page cannot do is offered: the program runs, so nothing waits to run again.
+    assert.deepEqual((await controls(page)).filter(([, disabled]) => disabled),
+                     [['run-again', true, 'the program is still running']]);
+    await page.click('#copy-link');
+    await page.waitForFunction(() => document.getElementById('link').value !== '');
+    assert.equal(new URL(await page.inputValue('#link')).searchParams.get('program'), first);
+    // A photo picked there is converted and shown.
+    const png = encodePng((x) => (x < 20 ? [230, 20, 20] : [20, 20, 230]), 40, 30);
+    await page.setInputFiles('#picture', {name: 'halves.png', mimeType: 'image/png', buffer: png});
+    await page.waitForFunction(() => scalerPage.runs === 2 && scalerPage.state === 'running', null, {timeout: 30000});
+    assert.match(await page.textContent('#picture-name'), /^showing halves\.png \(PNG, /);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('a program not in the list: named (at most 200 characters of it) with the list, nothing started', async () => {
+    for (const name of ['stretch9', 'x'.repeat(1 << 20)]) {
+      const page = await open({program: name});
+      const status = await page.textContent('#status');
+      const shown = name.length > 200 ? `'${name.slice(0, 200)}…'` : `'${name}'`;
+      assert.equal(status, `unknown program ${shown}: pick one of ${kList.map((p) => p.name).join(', ')}`);
+      assert.equal(await page.isVisible('#stage'), false);
+      assert.equal(await page.evaluate(() => scalerPage.runs), 0);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    }
+  });
+
+  // What the browser lacks, or what is not there yet: the control is
+  // disabled and its title says why.
+  const kCannot = [
+    {name: 'no MediaRecorder: Record', control: 'record', why: 'this browser cannot record the screen',
+     before: () => { delete window.MediaRecorder; }},
+    {name: 'full screen not allowed: Full screen', control: 'fullscreen',
+     why: 'this browser does not allow full screen here',
+     before: () => Object.defineProperty(Document.prototype, 'fullscreenEnabled', {get: () => false})},
+  ];
+  for (const {name, control, why, before} of kCannot) {
+    it(`a control that cannot act is disabled and says why (${name})`, async () => {
+      const page = await open({program: 'stretch2'}, {before});
+      await titleShown(page);
+      assert.deepEqual((await controls(page)).find(([id]) => id === control), [control, true, why]);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+  }
+
+  it('while the program loads: nothing to save or break yet, each control says why; then all live', async () => {
+    const page = await browser.newPage({viewport: {width: 1000, height: 900}});
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route('**/stretch2.js', async (route) => {
+      await held;
+      await route.continue();
+    });
+    await page.goto(`${server.url}index.html?program=stretch2`, {waitUntil: 'domcontentloaded'});
+    await page.waitForFunction(() => scalerPage.state === 'loading');
+    const loading = Object.fromEntries((await controls(page)).map(([id, disabled, why]) => [id, disabled && why]));
+    assert.deepEqual(loading, {
+      'ctrl-break': 'the program is not running', 'run-again': 'the program is loading', 'fullscreen': false, 'screenshot': 'nothing on the screen yet', 'screenshot-43': 'nothing on the screen yet',
+      'record': 'nothing on the screen yet', 'copy-link': false,
+    });
+    assert.equal(await page.textContent('#status'), 'loading stretch2…');
+    release();
+    await titleShown(page);
+    assert.deepEqual((await controls(page)).filter(([, disabled]) => disabled).map(([id]) => id), ['run-again']);
+    await page.close();
+  });
+
+  it('a bad keys= of a megabyte: the usage error quotes its first 200 characters', async () => {
+    const page = await open({program: 'stretch2', keys: 'x'.repeat(1 << 20)});
+    const end = await waitForEnd(page);
+    assert.equal(end.exitCode, 64);
+    const message = end.errors.join('\n');
+    assert.ok(message.includes(`'${'x'.repeat(200)}…'`) && message.length < 1000, message.slice(0, 1000));
+    assert.deepEqual(page.problems, []);
     await page.close();
   });
 
@@ -390,8 +481,11 @@ describe('the user\'s photo', () => {
       await page.waitForFunction(() => scalerPage.runs === 2, null, {timeout: 30000});
       const pcx = Buffer.from(await page.evaluate(() => [...scalerPage.picture]));
       assert.ok(pcx.length <= 65535, `${pcx.length} bytes`);
-      const {width, height} = decodePcx(pcx);
+      const {width, height, pixels, palette} = decodePcx(pcx);
       assert.deepEqual([width, height], [320, 200]);
+      // Colour 0, the background the programs clear to, is black and no pixel's.
+      assert.deepEqual([...palette.subarray(0, 3)], [0, 0, 0]);
+      assert.equal(pixels.indexOf(0), -1, 'a pixel of colour 0');
       const drive = tempDir('web-drive-');
       try {
         writeFile(path.join(drive, kPictures.stretch1), pcx);
@@ -409,6 +503,72 @@ describe('the user\'s photo', () => {
       await page.close();
     });
   }
+
+  // Until the canvas shows the halves: red on the left, blue on the right,
+  // on black (colour 0 of the picture), nothing else lit.
+  const showsHalves = (page) => page.waitForFunction(() => {
+    const canvas = document.getElementById('canvas');
+    if (canvas.width !== 320) return false;
+    const data = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+    let lit = 0, red = 0, blue = 0, redX = 0, blueX = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      const [r, g, b] = [data[i], data[i + 1], data[i + 2]], x = (i / 4) % 320;
+      if (r + g + b > 30) lit++;
+      if (r > 170 && g < 80 && b < 80) red++, redX += x;
+      else if (b > 170 && r < 80 && g < 80) blue++, blueX += x;
+    }
+    return red > 500 && blue > 500 && red + blue >= 0.95 * lit && redX / red < 160 && blueX / blue > 160;
+  }, null, {timeout: 30000, polling: 100});
+
+  it('a photo picked under stretch1 is still the picture after switching to stretch3 and going back', async () => {
+    const page = await open({program: 'stretch1', fps: '50'});
+    await titleShown(page);
+    await page.evaluate(() => { window.notReloaded = true; });
+    await page.setInputFiles('#picture', {name: 'halves.png', mimeType: 'image/png', buffer: png});
+    await page.waitForFunction(() => scalerPage.runs === 2 && scalerPage.state === 'running', null, {timeout: 30000});
+    const made = await page.evaluate(() => [...scalerPage.picture]);
+    const run = async (program, runs) => {
+      await page.waitForFunction((n) => scalerPage.runs === n && scalerPage.state === 'running', runs,
+                                 {timeout: 30000});
+      const url = new URL(page.url());
+      assert.deepEqual([url.searchParams.get('program'), url.searchParams.get('fps')], [program, '50'],
+                       'the address follows, the options stay');
+      assert.equal(await page.textContent('#programs a.current'),
+                   await page.textContent(`#programs a[data-program=${program}]`));
+      await page.focus('#canvas');
+      await page.keyboard.press('Enter');
+      await showsHalves(page);
+      assert.deepEqual(await page.evaluate(() => [...scalerPage.picture]), made, 'the same picture');
+      assert.match(await page.textContent('#picture-name'), /^showing halves\.png/);
+    };
+    await page.click('#programs a[data-program=stretch3]');
+    await run('stretch3', 3);
+    await page.goBack();
+    await run('stretch1', 4);
+    assert.equal(await page.evaluate(() => window.notReloaded), true, 'the page was not loaded again');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  it('two files dropped at once: the first is taken, and the status says so', async () => {
+    const script = 'enter +30 space';
+    const page = await open({program: 'stretch2', test: '1', keys: script});
+    await waitForEnd(page);
+    const first = encodePcx((x) => x & 0xFF, (n) => [n, n, n]);
+    const second = encodePcx((x, y) => (x ^ y) & 0xFF, (n) => [n, 0, 255 - n]);
+    await page.evaluate(([a, b]) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(a)], 'first.pcx'));
+      transfer.items.add(new File([new Uint8Array(b)], 'second.pcx'));
+      document.getElementById('screen').dispatchEvent(
+          new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+    }, [[...first], [...second]]);
+    await page.waitForFunction(() => scalerPage.runs === 2, null, {timeout: 30000});
+    assert.equal(await page.textContent('#status'), 'one picture at a time: took first.pcx');
+    assert.deepEqual(await page.evaluate(() => [...scalerPage.picture]), [...first]);
+    assert.equal(await page.textContent('#picture-name'), 'showing first.pcx');
+    await page.close();
+  });
 
   it('"Shipped picture" puts the program\'s own back: the frames of the headless capture', async () => {
     const script = 'enter +30 space';
@@ -519,6 +679,47 @@ describe('saving the screen', () => {
     return fs.readFileSync(await download.path());
   };
 
+  it('Record 2 s on stretch1\'s still screen: a WebM of that screen, 4:3, with its duration', async () => {
+    const page = await open({program: 'stretch1'});
+    await titleShown(page);
+    await page.keyboard.press('Enter');
+    // stretch1's first picture, where it waits for a key: the screen stands still.
+    await page.waitForFunction(() => document.getElementById('canvas').width === 320, null, {timeout: 30000});
+    await page.waitForTimeout(500);
+    const still = await page.evaluate(() => scalerPage.stats.newFrames);
+    const lit = await litPixels(page) / 64000;
+    await page.click('#record');
+    await page.waitForTimeout(2000);
+    const webm = await save(page, '#record');
+    assert.equal(await page.evaluate(() => scalerPage.stats.newFrames), still, 'the screen stood still');
+    const said = Number((await page.textContent('#status')).match(/^recorded ([\d.]+) s/)[1]);
+    const dir = tempDir('web-record-');
+    try {
+      const file = path.join(dir, 'still.webm');
+      fs.writeFileSync(file, webm);
+      const probe = spawnSync('ffprobe', ['-v', 'error', '-count_frames', '-of', 'json', '-show_entries',
+                                          'stream=width,height,nb_read_frames:format=duration', file],
+                              {encoding: 'utf8'});
+      assert.equal(probe.status, 0, probe.stderr);
+      const {streams: [video], format} = JSON.parse(probe.stdout);
+      assert.ok(+video.nb_read_frames >= 1, `${video.nb_read_frames} frames`);
+      assert.equal(video.width * 3, video.height * 4, `${video.width}x${video.height}`);
+      assert.ok(said >= 2 && Math.abs(+format.duration - said) < 0.3, `said ${said} s, the file ${format.duration} s`);
+      // Its first frame is the screen that was shown when Record was pressed.
+      const first = spawnSync('ffmpeg', ['-v', 'error', '-i', file, '-frames:v', '1', '-vf', 'scale=320:240',
+                                         '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+      assert.equal(first.status, 0, String(first.stderr));
+      let bright = 0;
+      for (let i = 0; i < first.stdout.length; i += 3)
+        if (first.stdout[i] + first.stdout[i + 1] + first.stdout[i + 2] > 60) bright++;
+      assert.ok(Math.abs(bright / (320 * 240) - lit) < 0.1, `lit ${bright / (320 * 240)} against ${lit}`);
+    } finally {
+      fs.rmSync(dir, {recursive: true, force: true});
+    }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   it('Screenshot: a PNG 1:1 and one 4:3; Record and Stop: a WebM as long as the recording', async () => {
     const page = await open({program: 'stretch2'});
     await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null, null, {timeout: 30000});
@@ -538,6 +739,43 @@ describe('saving the screen', () => {
     assert.equal(await page.textContent('#record'), 'Record');
     assert.deepEqual(page.problems, []);
     await page.close();
+  });
+});
+
+describe('hosting', () => {
+  // The policy as the hosting note gives it.
+  const kNote = fs.readFileSync(new URL('../../web/README.md', import.meta.url), 'utf8');
+  const kPolicy = kNote.match(/^Content-Security-Policy: (.+)$/m)[1];
+
+  it('under the hosting note\'s Content-Security-Policy: it runs, takes a photo, records; nothing refused', async () => {
+    const hosted = await serve(site, {'Content-Security-Policy': kPolicy});
+    const page = await browser.newPage({viewport: {width: 1000, height: 900}});
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    await page.addInitScript(() => {
+      window.refused = [];
+      document.addEventListener('securitypolicyviolation',
+                                (e) => window.refused.push(`${e.effectiveDirective} ${e.blockedURI}`));
+    });
+    try {
+      await page.goto(`${hosted.url}index.html?program=stretch2`);
+      await titleShown(page);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => scalerPage.stats.newFrames > 5, null, {timeout: 30000});
+      const png = encodePng((x) => (x < 20 ? [230, 20, 20] : [20, 20, 230]), 40, 30);
+      await page.setInputFiles('#picture', {name: 'halves.png', mimeType: 'image/png', buffer: png});
+      await page.waitForFunction(() => scalerPage.runs === 2 && scalerPage.state === 'running', null,
+                                 {timeout: 30000});
+      await page.click('#record');
+      await page.waitForTimeout(300);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#record')]);
+      assert.ok(fs.statSync(await download.path()).size > 0, 'a recording');
+      assert.deepEqual(await page.evaluate(() => window.refused), []);
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+      hosted.close();
+    }
   });
 });
 

@@ -18,9 +18,11 @@ const kTypes = {
 };
 
 // Serves `root` on 127.0.0.1 at a free port; never a path outside it.
-export async function serve(root) {
+// `headers` go with every answer (a Content-Security-Policy, say); an
+// address may be as long as a browser takes (a megabyte of keys=).
+export async function serve(root, headers = {}) {
   const top = path.resolve(root);
-  const server = http.createServer((request, response) => {
+  const server = http.createServer({maxHeaderSize: 4 << 20}, (request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
     const file = path.resolve(top, '.' + decodeURIComponent(url.pathname));
     const inside = file === top || file.startsWith(top + path.sep);
@@ -33,6 +35,7 @@ export async function serve(root) {
     response.writeHead(200, {
       'Content-Type': kTypes[path.extname(target)] || 'application/octet-stream',
       'Cache-Control': 'no-store',
+      ...headers,
     });
     fs.createReadStream(target).pipe(response);
   });

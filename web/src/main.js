@@ -188,7 +188,8 @@ function updateControls() {
   const ended = page.state === 'ended' || page.state === 'failed';
   const why = {
     'ctrl-break': running ? null : entry ? 'the program is not running' : 'no program runs',
-    'run-again': ended && !restarting ? null : entry ? 'the program is still running' : 'no program runs',
+    'run-again': ended && !restarting ? null : !entry ? 'no program runs' :
+        page.state === 'loading' ? 'the program is loading' : 'the program is still running',
     'fullscreen': !document.fullscreenEnabled ? 'this browser does not allow full screen here' :
         entry ? null : 'no program runs',
     'screenshot': hasPicture ? null : 'nothing on the screen yet',
@@ -573,14 +574,14 @@ async function run(factory) {
     const args = [name, '--video', 'web', '--drive', 'C=/C'];
     if (params.has('keys')) args.push('--keys', params.get('keys'));
     if (params.has('fps')) args.push('--fps', params.get('fps'));
-    if (testMode) setStatus(`${name}: under test`);
+    if (testMode && !statusNote) setStatus(`${name}: under test`);
     canvas.focus();
     describe();
     code = await module.ccall('main', 'number', ['number', 'number'],
                               [args.length, argv(module, args)], {async: true});
     page.exitCode = code;
     page.state = 'ended';
-    setStatus(`exit code ${code}`);
+    if (!statusNote) setStatus(`exit code ${code}`);  // a passing message is read first
   } catch (e) {
     page.state = 'failed';
     setStatus(`the program stopped: ${e && e.message ? e.message : e}`, true);
@@ -626,6 +627,7 @@ async function restart() {
     if (!factories.has(want.name)) {
       page.state = 'loading';
       describe();
+      updateControls();
       setStatus(`loading ${want.name}…`);
     }
     try {
