@@ -1,9 +1,11 @@
 // Figures for the web build, side by side with the native window (not a
 // test): time from page load to the title screen, and the frames per second
 // and processor time of stretch2 in chromium, at 70 Hz and unpaced, and
-// while the title waits for a key; the same for build/demos/stretch2 in a
-// window on the X display in DISPLAY (e.g. Xvfb). With SCALER_WEB_SITE_BEFORE
-// (another build of the site) that site's figures too, in the same run.
+// while the title waits for a key, against a bare canvas of the same size
+// drawn 70 times a second (the browser's floor); the same for
+// build/demos/stretch2 in a window on the X display in DISPLAY (e.g. Xvfb).
+// With SCALER_WEB_SITE_BEFORE (another build of the site) that site's
+// figures too, in the same run.
 //   SCALER_WEB_SITE=... SCALER_BIN_DIR=... SCALER_CHROMIUM=... node measure.mjs
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
@@ -69,6 +71,40 @@ async function browserFigures(site) {
   }
   titles.sort((a, b) => a - b);
   figures.loadToTitleMs = titles[2];
+  // The floor: a bare canvas of the same size in the same browser, a
+  // 320x200 picture put on it 70 times a second, enlarged as the page's.
+  {
+    const page = await browser.newPage({viewport: {width: 1000, height: 900}});
+    await page.goto(`${server.url}index.html?program=stretch2`);
+    await page.waitForFunction(() => scalerPage.stats.titleShownAt !== null);
+    await page.keyboard.press('Enter');
+    await sleep(500);
+    const [width, height] = await page.$eval('#canvas', (c) => [c.clientWidth, c.clientHeight]);
+    await page.close();
+    const bare = await browser.newPage({viewport: {width: 1000, height: 900}});
+    await bare.setContent(`<body style="margin:0;background:#000"><canvas width="320" height="200"
+        style="width:${width}px;height:${height}px;image-rendering:pixelated"></canvas></body>`);
+    await bare.evaluate(() => {
+      const ctx = document.querySelector('canvas').getContext('2d', {alpha: false, desynchronized: true});
+      const pictures = [0, 1].map((k) => {
+        const p = new ImageData(320, 200);
+        for (let i = 0; i < p.data.length; i += 4) p.data.set([(i >> 2) * (k + 3) & 255, (i >> 4) & 255, k * 200, 255], i);
+        return p;
+      });
+      let n = 0;
+      const start = performance.now();
+      const tick = () => {
+        ctx.putImageData(pictures[n++ & 1], 0, 0);
+        setTimeout(tick, Math.max(0, start + (n * 1000) / 70 - performance.now()));
+      };
+      tick();
+    });
+    await sleep(1000);
+    const cpu = cpuMs(pid);
+    await sleep(kSeconds * 1000);
+    figures.bareCanvas70 = {size: `${width}x${height}`, cpuPercent: (cpuMs(pid) - cpu) / (kSeconds * 10)};
+    await bare.close();
+  }
   for (const fps of ['70', '0']) {
     const page = await browser.newPage({viewport: {width: 1000, height: 900}});
     await page.goto(`${server.url}index.html?program=stretch2&fps=${fps}`);
@@ -86,6 +122,7 @@ async function browserFigures(site) {
     };
     await page.close();
   }
+  figures.costOverBareCanvas70 = figures.fps70.cpuPercent / figures.bareCanvas70.cpuPercent;
   await browser.close();
   server.close();
   return figures;

@@ -697,10 +697,11 @@ describe('saving the screen', () => {
     try {
       const file = path.join(dir, 'still.webm');
       fs.writeFileSync(file, webm);
-      const probe = spawnSync('ffprobe', ['-v', 'error', '-count_frames', '-of', 'json', '-show_entries',
+      const probe = spawnSync('ffprobe', ['-v', 'warning', '-count_frames', '-of', 'json', '-show_entries',
                                           'stream=width,height,nb_read_frames:format=duration', file],
                               {encoding: 'utf8'});
       assert.equal(probe.status, 0, probe.stderr);
+      assert.equal(probe.stderr, '', 'a well-formed file');
       const {streams: [video], format} = JSON.parse(probe.stdout);
       assert.ok(+video.nb_read_frames >= 1, `${video.nb_read_frames} frames`);
       assert.equal(video.width * 3, video.height * 4, `${video.width}x${video.height}`);

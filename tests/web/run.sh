@@ -31,4 +31,4 @@ if [ ! -d node_modules/playwright-core ]; then
   npm ci --no-audit --no-fund
 fi
 SCALER_WEB_SITE=$site SCALER_BIN_DIR=$bin SCALER_CHROMIUM=$chromium \
-  timeout -k 10 600 node --test --test-concurrency=1 page.test.mjs
+  timeout -k 10 600 node --test --test-concurrency=1 page.test.mjs webm.test.mjs

@@ -4,14 +4,21 @@
 // video) and handed to the recorder as a frame, beginning with the one on
 // the screen when Record is pressed; a still screen is handed again once a
 // second, since a canvas stream sends nothing while its canvas is unchanged.
-// When Record stops, the file gets its duration, which a browser's
-// recorder leaves out (fix-webm-duration writes it into the header).
-import fixWebmDuration from 'fix-webm-duration';
+// When Record stops, the screen of that moment is the last frame; the
+// encoder is given a moment to finish the frames it holds (a recorder
+// stopped at once drops them), and the file gets its duration, which a
+// browser's recorder leaves out (webm.js). VP8 first: it keeps up with 70 frames a second where VP9, in
+// software, falls behind and drops frames.
+import {withDuration} from './webm.js';
 
-// 320x200 three times as wide, 3.6 times as high; 720x400 text 4/3 and 1.8.
-export const kRecordWidth = 960;
-export const kRecordHeight = 720;
+// 320x200 twice as wide, each row two or three rows high; 720x400 text
+// loses the ninth column of each 9-pixel cell (blank but for the line
+// drawing, which repeats its eighth) and each row is one or two high. Small
+// enough for a software encoder to keep up at 70 frames a second.
+export const kRecordWidth = 640;
+export const kRecordHeight = 480;
 const kRepeatMs = 1000;
+const kDrainMs = 1000;
 const kBitsPerSecond = 8e6;
 
 // `draw(canvas)` draws the screen as shown onto `canvas`, scaled to its
@@ -41,7 +48,7 @@ export function createRecorder(draw) {
       canvas.width = kRecordWidth;
       canvas.height = kRecordHeight;
       const stream = canvas.captureStream(0);  // a frame only when asked for
-      const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
+      const type = ['video/webm;codecs=vp8', 'video/webm;codecs=vp9', 'video/webm']
                        .find((t) => MediaRecorder.isTypeSupported(t));
       const media = new MediaRecorder(stream, {videoBitsPerSecond: kBitsPerSecond,
                                                ...(type ? {mimeType: type} : {})});
@@ -58,18 +65,20 @@ export function createRecorder(draw) {
 
     // The recording as a WebM with its duration: {blob, seconds, width, height}.
     stop() {
+      clearInterval(run.repeat);
+      const ms = performance.now() - run.started;
+      run.lastFrame = 0;
+      frame();
       const ended = run;
       run = null;
-      clearInterval(ended.repeat);
-      const ms = performance.now() - ended.started;
       return new Promise((resolve) => {
         ended.media.onstop = async () => {
           ended.stream.getTracks().forEach((t) => t.stop());
-          const raw = new Blob(ended.chunks, {type: 'video/webm'});
-          const blob = await fixWebmDuration(raw, ms, {logger: false});
+          const raw = new Uint8Array(await new Blob(ended.chunks).arrayBuffer());
+          const blob = new Blob([withDuration(raw, ms)], {type: 'video/webm'});
           resolve({blob, seconds: ms / 1000, width: kRecordWidth, height: kRecordHeight});
         };
-        ended.media.stop();
+        setTimeout(() => ended.media.stop(), kDrainMs);
       });
     },
   };
