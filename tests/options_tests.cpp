@@ -239,7 +239,8 @@ TEST(UsageErrors, QuoteAtMostTheFirst200CharactersOfWhatTheyRefuse) {
     const auto parsed = Parse(c.args);
     ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.what;
     const std::string& message = std::get<UsageError>(parsed).message;
-    EXPECT_NE(message.find(c.quoted), std::string::npos) << c.what << ": " << message.substr(0, 600);
+    EXPECT_NE(message.find(c.quoted), std::string::npos)
+        << c.what << ": " << message.substr(0, 600);
     EXPECT_LT(message.size(), 1000u) << c.what;
   }
 }

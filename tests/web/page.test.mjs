@@ -3,9 +3,11 @@
 // under test (1:1, scripted keys, virtual clock) the canvas shows the same
 // frames as the native headless capture of the same script, with the same
 // console lines and exit code; Ctrl-Break, a dropped picture of the user's,
-// a missing and a bad picture end as on the desktop. The page fits the
-// window, opens from a folder, takes photos, saves screenshots and
-// recordings, and is usable by keyboard and screen reader.
+// a missing and a bad picture end as on the desktop. The bare address
+// plays; changing the program keeps the page and its photo. The page fits
+// the window, opens from a folder and under the hosting note's policy,
+// takes photos, saves screenshots and recordings, disables what cannot act,
+// and is usable by keyboard and screen reader.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';

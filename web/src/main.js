@@ -7,7 +7,8 @@
 //
 // Page parameters: program=NAME (one of programs.js) starts that program,
 // the first of the list without it; the chooser changes the program in
-// place (the photo and the options stay, the address follows); keys=SCRIPT and fps=N are passed on as the host options --keys and --fps;
+// place (the photo and the options stay, the address follows). keys=SCRIPT
+// and fps=N are passed on as the host options --keys and --fps;
 // picture=none leaves the program's picture off drive C:; present=smooth
 // takes the canvas path that smooths the enlargement; test=1 (for the
 // tests) shows the screen 1:1, runs on the scripted keyboard and its
@@ -22,7 +23,12 @@ const kMaxPictureBytes = 64 << 20;
 // What a message quotes of a value it refuses, at most.
 const kQuoteLength = 200;
 
-const quote = (text) => `'${text.length > kQuoteLength ? text.slice(0, kQuoteLength) + '…' : text}'`;
+// `text` in quotes, cut after kQuoteLength characters (never inside one).
+function quote(text) {
+  if (text.length <= kQuoteLength) return `'${text}'`;
+  const cut = /[\uD800-\uDBFF]$/.test(text.slice(0, kQuoteLength)) ? kQuoteLength - 1 : kQuoteLength;
+  return `'${text.slice(0, cut)}…'`;
+}
 
 // The page's parameters and the program they name: the address's at first,
 // then the chooser's and the history's.
