@@ -5,8 +5,8 @@
 // the screen when Record is pressed; a still screen is handed again once a
 // second, since a canvas stream sends nothing while its canvas is unchanged.
 // When Record stops, the screen of that moment is the last frame; the
-// encoder is given a moment to finish the frames it holds (a recorder
-// stopped at once drops them), and the file gets its duration, which a
+// encoder finishes the frames it holds (on a busy machine it is a second
+// or more behind), and the file gets its duration, which a
 // browser's recorder leaves out (webm.js). VP8 first: it keeps up with 70 frames a second where VP9, in
 // software, falls behind and drops frames.
 import {withDuration} from './webm.js';
@@ -18,7 +18,8 @@ import {withDuration} from './webm.js';
 export const kRecordWidth = 640;
 export const kRecordHeight = 480;
 const kRepeatMs = 1000;
-const kDrainMs = 1000;
+const kPollMs = 100;
+const kLongestDrainMs = 5000;
 const kBitsPerSecond = 8e6;
 
 // `draw(canvas)` draws the screen as shown onto `canvas`, scaled to its
@@ -78,7 +79,22 @@ export function createRecorder(draw) {
           const blob = new Blob([withDuration(raw, ms)], {type: 'video/webm'});
           resolve({blob, seconds: ms / 1000, width: kRecordWidth, height: kRecordHeight});
         };
-        setTimeout(() => ended.media.stop(), kDrainMs);
+        // The encoder is done once asking for its data brings nothing new
+        // twice in a row; a recorder stopped before drops what it holds.
+        let quiet = 0;
+        const asked = performance.now();
+        ended.media.ondataavailable = (e) => {
+          if (e.data.size) ended.chunks.push(e.data);
+          quiet = e.data.size ? 0 : quiet + 1;
+        };
+        const poll = setInterval(() => {
+          if (quiet >= 2 || performance.now() - asked > kLongestDrainMs) {
+            clearInterval(poll);
+            ended.media.stop();
+          } else {
+            ended.media.requestData();
+          }
+        }, kPollMs);
       });
     },
   };
