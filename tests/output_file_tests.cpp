@@ -1,6 +1,7 @@
 // Output files: what each kind of destination becomes, the temporaries'
 // names and their cleanup, and files created inside a folder.
 #include "host/output/output_file.h"
+#include "host/output/write_deadline.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -152,6 +154,33 @@ TEST(OutputFile, FifoWithAReaderIsWrittenIntoAndStaysAFifo) {
   EXPECT_EQ(got, kPicture);
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(List(dir.path()), std::vector<std::string>{"pipe"});
+}
+
+// A reader that holds the FIFO open and reads nothing: the write waits for
+// it, until an ending's deadline has begun and passed; then it gives up with
+// one line, and the FIFO is left as it is.
+TEST(OutputFile, AReaderThatTakesNothingIsGivenUpAfterTheDeadline) {
+  TempDir dir;
+  const fs::path fifo = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  OutputFile out(fifo);
+  ASSERT_TRUE(out.direct());
+  host::BeginWriteDeadline();
+  const std::vector<uint8_t> more(4 << 20, 0x55);  // far more than a pipe holds
+  try {
+    out.Write(more);
+    ADD_FAILURE() << "wrote it all";
+  } catch (const OutputError& e) {
+    EXPECT_EQ(e.error(), ETIMEDOUT);
+    EXPECT_NE(std::string(e.what()).find("gave up writing '" + fifo.string() + "'"),
+              std::string::npos)
+        << e.what();
+  }
+  host::ClearWriteDeadline();
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 struct Refused {
