@@ -125,6 +125,9 @@ TEST(RecordingOnStandardOutput, RefusesAStandardErrorThatSharesIt) {
                                 Quoted(got) + "; test -s " + Quoted(got));
   EXPECT_EQ(apart.exit_code, 0);
   EXPECT_TRUE(IsWholeGif(got));
+
+  // Both on a device (or a terminal): nothing is read back as one stream.
+  EXPECT_EQ(Shell(Stretch2("--record /dev/stdout") + " >/dev/null 2>&1").exit_code, 0);
 }
 
 // ---- A file size limit is a write error. ----

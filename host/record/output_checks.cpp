@@ -53,7 +53,8 @@ bool IsStandardOutput(const fs::path& path) {
 bool StandardErrorSharesOutput() {
   struct stat out, err;
   return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
-         out.st_dev == err.st_dev && out.st_ino == err.st_ino && !::isatty(STDERR_FILENO);
+         out.st_dev == err.st_dev && out.st_ino == err.st_ino &&
+         (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode));
 }
 
 }  // namespace host

@@ -21,7 +21,7 @@ bool IsStandardOutput(const std::filesystem::path& path);
 
 // True when standard error is the pipe, FIFO or socket that standard output
 // is (`2>&1 | ...`): console lines there would go into a recording on
-// standard output. A terminal does not count.
+// standard output. A terminal or a device (/dev/null) does not count.
 bool StandardErrorSharesOutput();
 
 }  // namespace host
