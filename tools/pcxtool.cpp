@@ -28,6 +28,7 @@
 #include "tools/file_io.h"
 #include "tools/install_path.h"
 #include "tools/pcx_info.h"
+#include "tools/pcx_reader.h"
 #include "tools/pictures.h"
 
 namespace {
@@ -75,7 +76,8 @@ Makes 320x200 256-colour PCX pictures for the demos )"
       << pcxkit::ProgramNames(" and ") << R"(.
 
   convert   reads a PNG, JPEG, GIF or WebP picture (the first frame of a GIF or an
-            animated WebP) and writes it as a PCX file that the demos show whole:
+            animated WebP), or a 320x200 256-colour PCX, and writes it as a PCX
+            file that the demos show whole:
             at most 65535 bytes, colour 0 black (the background the demos clear
             the screen to). OUTPUT must end in .pcx (or be a device or FIFO,
             such as /dev/stdout).
@@ -213,9 +215,30 @@ Args Parse(int argc, char** argv) {
   return args;
 }
 
+// A 320x200 256-colour PCX made again as pcxtool makes pictures (colour 0
+// black), stretched: it is made for the screen already.
+pcxkit::Converted ConvertPcx(std::span<const uint8_t> bytes, pcxkit::ConvertOptions options) {
+  std::string problem;
+  const auto pcx = pcxkit::DecodePcx(bytes, &problem);
+  if (!pcx)
+    throw Error("a PCX that is not a well-formed 320x200 256-colour picture (" + problem + ")");
+  pcxkit::RgbaImage image{pcxkit::kWidth, pcxkit::kHeight,
+                          std::vector<uint8_t>(pcxkit::kPixelCount * 4)};
+  for (size_t i = 0; i < pcxkit::kPixelCount; ++i) {
+    std::copy_n(pcx->palette.begin() + 3 * pcx->pixels[i], 3,
+                image.rgba.begin() + static_cast<long>(4 * i));
+    image.rgba[4 * i + 3] = 255;
+  }
+  options.fit = pcxkit::FitMode::kStretch;
+  return pcxkit::ConvertForDemos(image, options);
+}
+
 pcxkit::Converted ConvertFile(const fs::path& input, const pcxkit::ConvertOptions& options) {
   const auto bytes = pcxkit::ReadFile(input);
   try {
+    const std::string_view head(reinterpret_cast<const char*>(bytes.data()),
+                                std::min(bytes.size(), pcxkit::kPictureHeadSize));
+    if (pcxkit::KindOfPicture(head) == pcxkit::PictureKind::kPcx) return ConvertPcx(bytes, options);
     return pcxkit::ConvertPicture(bytes, options);
   } catch (const Error& e) {
     throw Error("cannot read " + Quote(input) + ": " + e.what());

@@ -684,6 +684,38 @@ TEST(Pcxtool, ColourZeroOfEveryPictureMadeIsBlack) {
   }
 }
 
+// A 320x200 PCX given to convert is made again: its colours, colour 0 black.
+TEST(Pcxtool, APcxIsMadeAgainOnABlackBackground) {
+  TempDir dir;
+  const testing_support::Picture picture = testing_support::TestPicture();
+  ASSERT_NE(picture.palette[0] | picture.palette[1] | picture.palette[2], 0);
+  testing_support::WriteBytes(dir / "in.pcx", testing_support::EncodePcx(picture));
+  const auto r = RunCommand(
+      {PCXTOOL, "convert", (dir / "in.pcx").string(), (dir / "out.pcx").string(), "--fit"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto out = pcxkit::DecodePcx(testing_support::ReadBytes(dir / "out.pcx"));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->palette[0] | out->palette[1] | out->palette[2], 0);
+  // Stretched, not fitted: made for the screen already. Each pixel keeps its
+  // colour as the VGA shows it, but where one of the 256 had to give way.
+  size_t near = 0;
+  for (size_t i = 0; i < pcxkit::kPixelCount; ++i) {
+    int worst = 0;
+    for (int k = 0; k < 3; ++k)
+      worst = std::max(worst, std::abs((out->palette[3 * out->pixels[i] + k] >> 2) -
+                                       (picture.palette[3 * picture.pixels[i] + k] >> 2)));
+    near += worst <= 1;
+  }
+  EXPECT_GE(near, pcxkit::kPixelCount * 98 / 100);
+
+  std::vector<uint8_t> cut = testing_support::EncodePcx(picture);
+  cut.resize(cut.size() / 2);
+  testing_support::WriteBytes(dir / "cut.pcx", cut);
+  ExpectCleanFailure(dir,
+                     {PCXTOOL, "convert", (dir / "cut.pcx").string(), (dir / "no.pcx").string()},
+                     "a PCX that is not a well-formed 320x200 256-colour picture");
+}
+
 TEST(Pcxtool, AJpegCostsWhatItsScansHoldAndNoMore) {
   TempDir dir;
   using fuzz::BombColours;
