@@ -10,15 +10,8 @@
 #include <stdexcept>
 
 namespace frame_check {
-namespace {
 
-struct Indexed {
-  std::vector<uint8_t> pixels;
-  std::vector<uint8_t> palette;  // 3 bytes an entry, as many as the PNG has
-};
-
-// An 8-bit indexed PNG, as a capture writes them.
-Indexed ReadIndexed(const std::filesystem::path& path) {
+IndexedPng ReadIndexedPng(const std::filesystem::path& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) throw std::runtime_error("cannot open " + path.string());
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -35,12 +28,14 @@ Indexed ReadIndexed(const std::filesystem::path& path) {
   }
   png_init_io(png, file);
   png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  Indexed image;
+  IndexedPng image;
   const bool indexed =
       png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
   if (indexed) {
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
     png_bytepp rows = png_get_rows(png, info);
     for (png_uint_32 y = 0; y < height; ++y)
       image.pixels.insert(image.pixels.end(), rows[y], rows[y] + width);
@@ -56,6 +51,8 @@ Indexed ReadIndexed(const std::filesystem::path& path) {
   if (!indexed) throw std::runtime_error(path.string() + " is not an 8-bit indexed PNG");
   return image;
 }
+
+namespace {
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -132,8 +129,8 @@ std::string Differs(const FrameExpectation& expected, const CapturedFrame& got,
                   : " (light grey on black without its .attr)");
     return {};
   }
-  const Indexed want = ReadIndexed(picture);
-  const Indexed have = ReadIndexed(got.file);
+  const IndexedPng want = ReadIndexedPng(picture);
+  const IndexedPng have = ReadIndexedPng(got.file);
   if (want.pixels.size() != have.pixels.size())
     return Frame(got.number) + ": another size than " + picture.string();
   size_t differing = 0;
@@ -205,7 +202,7 @@ std::vector<CapturedFrame> ReadCapture(const std::filesystem::path& dir) {
 std::string FrameDigest(const std::filesystem::path& file) {
   uint64_t hash = 0xcbf29ce484222325ULL;
   if (IsPicture(file)) {
-    const Indexed image = ReadIndexed(file);
+    const IndexedPng image = ReadIndexedPng(file);
     hash = Fnv1a(Fnv1a(hash, image.pixels), image.palette);
   } else {
     hash = Fnv1a(hash, ReadAll(file));

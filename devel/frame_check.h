@@ -48,6 +48,19 @@ struct CapturedFrame {
   std::filesystem::path file;
 };
 
+// An 8-bit indexed PNG, as a capture writes its frames: its indices row by
+// row, and its palette, 3 bytes an entry, as many as it has.
+struct IndexedPng {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+  std::vector<uint8_t> palette;
+};
+
+// Throws std::runtime_error naming the file when it cannot be read, or is
+// not an 8-bit indexed PNG.
+IndexedPng ReadIndexedPng(const std::filesystem::path& path);
+
 // The rows of DIR/frames.tsv; none when it cannot be read.
 std::vector<CapturedFrame> ReadCapture(const std::filesystem::path& dir);
 

@@ -1,6 +1,10 @@
 #include "host/backends.h"
 
+#include <string>
+#include <vector>
+
 #include "host/headless/headless_backend.h"
+#include "host/output/escape.h"
 #if defined(SCALER_HAVE_WINDOW) || defined(SCALER_HAVE_TERMINAL)
 #include "host/backend_module.h"
 #endif
@@ -120,13 +124,9 @@ const BackendRow* FindBackend(std::string_view name) {
 }
 
 std::string BackendNames() {
-  std::string names;
-  const size_t n = std::size(kBackends);
-  for (size_t i = 0; i < n; ++i) {
-    if (i > 0) names += i + 1 == n ? " or " : ", ";
-    names += kBackends[i].name;
-  }
-  return names;
+  std::vector<std::string> names;
+  for (const BackendRow& row : kBackends) names.emplace_back(row.name);
+  return Joined(names, " or ");
 }
 
 }  // namespace host

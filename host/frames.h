@@ -23,6 +23,7 @@
 
 #include "host/program_clock.h"
 #include "platform/screen.h"
+#include "tools/convert/pcx_image.h"
 
 namespace platform {
 struct Machine;
@@ -83,9 +84,10 @@ class FrameRecorder {
   uint64_t Show();
 };
 
-// The DAC's 6-bit component as an 8-bit one: (v << 2) | (v >> 4).
+// The DAC's 6-bit component as an 8-bit one, as the pictures' palettes
+// hold it (one rule for both: pcxkit::From6Bit).
 constexpr uint8_t Expand6to8(uint8_t v) {
-  return static_cast<uint8_t>((v << 2) | (v >> 4));
+  return pcxkit::From6Bit(v);
 }
 
 // The DAC of `screen` as 256 colours of three 8-bit components.

@@ -70,12 +70,9 @@ void HintMissingPicture(const char* name, const Session& session,
     std::fprintf(stderr, "%s: %s could not be opened\n", name, QuotePath(*picture).c_str());
     return;
   }
-  std::string where;
-  for (size_t i = 0; i < failed->looked_for.size(); ++i)
-    where += (i == 0                               ? ""
-              : i + 1 == failed->looked_for.size() ? " and "
-                                                   : ", ") +
-             QuotePath(failed->looked_for[i]);
+  std::vector<std::string> places;
+  for (const auto& place : failed->looked_for) places.push_back(QuotePath(place));
+  const std::string where = Joined(places, " and ");
   std::fprintf(stderr,
                "%s: no picture %s: looked for %s; 'pcxtool install PICTURE %s' installs one, "
                "'%s PICTURE' shows one\n",

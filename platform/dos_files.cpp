@@ -59,6 +59,9 @@ std::vector<std::string_view> Components(std::string_view path) {
 // never waits: O_NONBLOCK makes a FIFO without a writer open at once (and a
 // socket fail at once), and it is cleared again once the file is known to
 // be regular. A FIFO, socket or device is a file this DOS does not have.
+// The host opens its inputs the same way (host/output/input_file.h); the
+// emulated PC, which sees nothing of the host, keeps its own for the DOS
+// result codes it gives.
 std::FILE* OpenRegularFile(const fs::path& host, uint16_t& result) {
   const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {

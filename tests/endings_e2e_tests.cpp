@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
 
+#include "scaler/programs.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
 #include "tests/support/skip.h"
@@ -15,17 +19,23 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-struct Program {
-  const char* name;
-  const char* picture;  // under drive C:
-  size_t title_lines;
-};
+using Program = scaler::ListedProgram;  // its name, its picture under drive C:
 
-constexpr Program kPrograms[] = {
-    {"stretch1", "zips/gen3.pcx", 5},
-    {"stretch2", "windows/s_dragon.pcx", 4},
-    {"stretch3", "qwork/vornix1.pcx", 6},
-};
+// The lines of each program's title screen; a program of the list that is
+// not here fails the test that needs them.
+size_t TitleLines(const Program& p) {
+  const std::map<std::string, size_t> lines = {{"stretch1", 5}, {"stretch2", 4}, {"stretch3", 6}};
+  const auto it = lines.find(p.name);
+  EXPECT_NE(it, lines.end()) << p.name << ": how many lines has its title?";
+  return it == lines.end() ? 0 : it->second;
+}
+
+// The program the single-program cases run.
+const Program& Stretch1() {
+  for (const Program& p : scaler::kListedPrograms)
+    if (std::string(p.name) == "stretch1") return p;
+  std::abort();
+}
 
 RunResult RunWith(const Program& p, const fs::path& drive, const fs::path& capture,
                   std::vector<std::string> extra = {}) {
@@ -49,7 +59,7 @@ TEST(Endings, APictureThatCannotBeOpenedSaysPcxNotFound) {
       {"missing folder", [](const fs::path&) {}},
       {"a folder", [](const fs::path& picture) { fs::create_directories(picture); }},
   };
-  for (const Program& p : kPrograms) {
+  for (const Program& p : scaler::kListedPrograms) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(p.name) + ", picture " + c.what);
       TempDir drive, capture;
@@ -61,7 +71,7 @@ TEST(Endings, APictureThatCannotBeOpenedSaysPcxNotFound) {
       ASSERT_EQ(run.frames.size(), 2u);
       EXPECT_EQ(ReadFile(run.capture / run.frames[1].file),
                 "PCX Not Found\n" + std::string(24, '\n'));
-      EXPECT_EQ(Lines(run.out), p.title_lines + 1);
+      EXPECT_EQ(Lines(run.out), TitleLines(p) + 1);
       EXPECT_TRUE(run.out.ends_with("\nPCX Not Found\n")) << run.out;
       // The host's hint, on standard error alone: where it looked, what helps.
       std::string dos = std::string("C:\\") + p.picture;
@@ -96,12 +106,12 @@ TEST(Endings, AProgramAwayFromItsDataSaysWhereItLooked) {
 
 TEST(Endings, AnUnreadablePictureSaysPcxNotFound) {
   TempDir drive, capture;
-  const fs::path picture = drive.path() / kPrograms[0].picture;
+  const fs::path picture = drive.path() / Stretch1().picture;
   WriteBytes(picture, EncodePcx(TestPicture()));
   chmod(picture.c_str(), 0);
   RunResult run;
   if (geteuid() != 0) {
-    run = RunWith(kPrograms[0], drive.path(), capture.path() / "f");
+    run = RunWith(Stretch1(), drive.path(), capture.path() / "f");
   } else {
     // Root reads every file: the program runs as nobody, who may enter the
     // drive and write the capture but not read the picture.
@@ -110,9 +120,9 @@ TEST(Endings, AnUnreadablePictureSaysPcxNotFound) {
     fs::permissions(drive.path(), fs::perms(0755));
     fs::permissions(capture.path(), fs::perms(0777));
     run = RunCommand({setpriv.string(), "--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                      (fs::path(SCALER_BIN_DIR) / kPrograms[0].name).string(), "--video",
-                      "headless", "--drive", "C=" + drive.path().string(), "--keys",
-                      "enter +2 enter", "--capture", (capture.path() / "f").string()});
+                      (fs::path(SCALER_BIN_DIR) / Stretch1().name).string(), "--video", "headless",
+                      "--drive", "C=" + drive.path().string(), "--keys", "enter +2 enter",
+                      "--capture", (capture.path() / "f").string()});
     run.frames = ReadFrames(capture.path() / "f");
     EXPECT_FALSE(run.frames.empty()) << run.err;
   }
@@ -124,8 +134,8 @@ TEST(Endings, AFileShorterThanItsPaletteIsRunTimeError100) {
   for (size_t size : {size_t{0}, size_t{500}, size_t{767}}) {
     SCOPED_TRACE(size);
     TempDir drive, capture;
-    WriteBytes(drive.path() / kPrograms[0].picture, std::vector<uint8_t>(size, 0x41));
-    const RunResult run = RunWith(kPrograms[0], drive.path(), capture.path() / "f");
+    WriteBytes(drive.path() / Stretch1().picture, std::vector<uint8_t>(size, 0x41));
+    const RunResult run = RunWith(Stretch1(), drive.path(), capture.path() / "f");
     EXPECT_EQ(run.exit_code, 100);
     EXPECT_NE(run.out.find("\nRuntime error 100 at "), std::string::npos) << run.out;
     // No text mode on this path: the display stays in graphics.
@@ -140,9 +150,8 @@ TEST(Endings, TooSmallAHeapIsRunTimeError203InGraphicsMode) {
   for (const char* heap : {"1000", "64000", "128000"}) {
     SCOPED_TRACE(heap);
     TempDir drive, capture;
-    WriteBytes(drive.path() / kPrograms[0].picture, EncodePcx(TestPicture()));
-    const RunResult run =
-        RunWith(kPrograms[0], drive.path(), capture.path() / "f", {"--heap", heap});
+    WriteBytes(drive.path() / Stretch1().picture, EncodePcx(TestPicture()));
+    const RunResult run = RunWith(Stretch1(), drive.path(), capture.path() / "f", {"--heap", heap});
     EXPECT_EQ(run.exit_code, 203);
     EXPECT_NE(run.out.find("\nRuntime error 203 at "), std::string::npos) << run.out;
     ASSERT_EQ(run.frames.size(), 2u);
@@ -172,7 +181,7 @@ TEST(Endings, UsageErrorsShowNothingAndExit64) {
 }
 
 TEST(Endings, TheShippedPicturesLoad) {
-  for (const Program& p : kPrograms) {
+  for (const Program& p : scaler::kListedPrograms) {
     SCOPED_TRACE(p.name);
     TempDir capture;
     const RunResult run = RunProgram(

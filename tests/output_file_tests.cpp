@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/output/escape.h"
 #include "tests/support/run_program.h"
 #include "tests/support/skip.h"
 
@@ -368,6 +369,21 @@ TEST(CreateInFolder, CreatesANewFileAndRefusesPaths) {
   EXPECT_EQ(Slurp(dir.path() / "00001.png"), "x");
   for (const char* name : {"", ".", "..", "../escape", "a/b"})
     EXPECT_THROW(host::CreateInFolder(folder.get(), name, name), OutputError) << name;
+}
+
+// The one way messages list names: commas, and the last word before the last.
+TEST(MessageLists, JoinNamesWithCommasAndTheLastWord) {
+  const struct {
+    std::vector<std::string> names;
+    const char* last;
+    const char* joined;
+  } cases[] = {
+      {{}, " or ", ""},
+      {{"window"}, " or ", "window"},
+      {{"window", "headless"}, " or ", "window or headless"},
+      {{"a", "b", "c", "d"}, " and ", "a, b, c and d"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::Joined(c.names, c.last), c.joined);
 }
 
 }  // namespace

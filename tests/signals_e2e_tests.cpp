@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "scaler/programs.h"
 #include "tests/support/run_program.h"
 #include "tests/support/skip.h"
 #include "tests/window/x11_harness.h"
@@ -145,14 +146,7 @@ INSTANTIATE_TEST_SUITE_P(AtEveryWait, Signals, ::testing::ValuesIn(AllCases()),
 // A FIFO where the picture should be is not found, at once, whether or not
 // a writer holds it open: there is no wait on it to interrupt.
 TEST(FifoPicture, IsNotFoundWithoutWaiting) {
-  struct Program {
-    const char* name;
-    const char* picture;
-  };
-  const Program programs[] = {{"stretch1", "zips/gen3.pcx"},
-                              {"stretch2", "windows/s_dragon.pcx"},
-                              {"stretch3", "qwork/vornix1.pcx"}};
-  for (const Program& p : programs) {
+  for (const scaler::ListedProgram& p : scaler::kListedPrograms) {
     for (bool writer : {false, true}) {
       SCOPED_TRACE(std::string(p.name) + (writer ? ", a writer holding it open" : ""));
       TempDir drive, io;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/output/escape.h"
 #include "scaler/programs.h"
 
 namespace pcxkit {
@@ -54,13 +55,9 @@ const PictureSlot* FindSlot(std::string_view program) {
 }
 
 std::string ProgramNames(std::string_view last_separator) {
-  std::string names;
-  const std::vector<PictureSlot>& slots = Slots();
-  for (size_t i = 0; i < slots.size(); ++i) {
-    if (i > 0) names += i + 1 == slots.size() ? last_separator : std::string_view(", ");
-    names += slots[i].program;
-  }
-  return names;
+  std::vector<std::string> names;
+  for (const PictureSlot& slot : Slots()) names.emplace_back(slot.program);
+  return host::Joined(names, last_separator);
 }
 
 }  // namespace pcxkit

@@ -28,4 +28,13 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
+std::string Joined(std::span<const std::string> items, std::string_view last) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? last : std::string_view(", ");
+    text += items[i];
+  }
+  return text;
+}
+
 }  // namespace host

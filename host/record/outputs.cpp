@@ -1,8 +1,11 @@
 #include "host/record/outputs.h"
 
 #include <cctype>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/output/escape.h"
 
 #ifdef SCALER_HAVE_RECORDERS
 #include "host/record/gif_recorder.h"
@@ -90,15 +93,10 @@ const OutputRow* ChooseOutput(std::string_view value, std::filesystem::path& fil
 }
 
 std::string OutputExtensions() {
-  std::vector<std::string_view> all;
+  std::vector<std::string> all;
   for (const OutputRow& row : kOutputs)
-    for (std::string_view extension : Extensions(row)) all.push_back(extension);
-  std::string list;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (i > 0) list += i + 1 == all.size() ? " or " : ", ";
-    list += all[i];
-  }
-  return list;
+    for (std::string_view extension : Extensions(row)) all.emplace_back(extension);
+  return Joined(all, " or ");
 }
 
 }  // namespace host

@@ -2,12 +2,15 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+
+#include "devel/frame_check.h"
 
 namespace testing_support {
 
@@ -76,36 +79,13 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
 }
 
 IndexedPng ReadIndexedPng(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) throw std::runtime_error("cannot open " + path.string());
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    throw std::runtime_error("cannot decode " + path.string());
-  }
-  png_init_io(png, file);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  frame_check::IndexedPng read = frame_check::ReadIndexedPng(path);
   IndexedPng image;
-  image.width = static_cast<int>(png_get_image_width(png, info));
-  image.height = static_cast<int>(png_get_image_height(png, info));
-  const bool indexed =
-      png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
-  png_colorp palette = nullptr;
-  int entries = 0;
-  png_get_PLTE(png, info, &palette, &entries);
-  for (int n = 0; n < entries && n < 256; ++n) {
-    image.palette[static_cast<size_t>(n * 3)] = palette[n].red;
-    image.palette[static_cast<size_t>(n * 3 + 1)] = palette[n].green;
-    image.palette[static_cast<size_t>(n * 3 + 2)] = palette[n].blue;
-  }
-  png_bytepp rows = png_get_rows(png, info);
-  for (int y = 0; indexed && y < image.height; ++y)
-    image.pixels.insert(image.pixels.end(), rows[y], rows[y] + image.width);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  if (!indexed) throw std::runtime_error(path.string() + " is not an 8-bit indexed PNG");
+  image.width = read.width;
+  image.height = read.height;
+  image.pixels = std::move(read.pixels);
+  std::copy_n(read.palette.begin(), std::min(read.palette.size(), image.palette.size()),
+              image.palette.begin());
   return image;
 }
 

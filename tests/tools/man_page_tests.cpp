@@ -7,8 +7,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/exit_codes.h"
+#include "scaler/programs.h"
 #include "tests/support/run_program.h"
 #include "tests/support/skip.h"
 
@@ -26,16 +28,14 @@ std::set<std::string> Options(const std::string& help) {
 }
 
 TEST(ManPages, RenderCleanlyAndNameEveryOption) {
-  const struct {
+  struct Case {
     std::string command;
     std::string page;
-  } cases[] = {
-      {SCALER_BIN_DIR "/stretch1", "stretch1.6"},
-      {SCALER_BIN_DIR "/stretch2", "stretch2.6"},
-      {SCALER_BIN_DIR "/stretch3", "stretch3.6"},
-      {PCXTOOL, "pcxtool.1"},
-      {SCALER_BIN_DIR "/scaler-frames", "scaler-frames.1"},
   };
+  std::vector<Case> cases = {{PCXTOOL, "pcxtool.1"},
+                             {SCALER_BIN_DIR "/scaler-frames", "scaler-frames.1"}};
+  for (const scaler::ListedProgram& p : scaler::kListedPrograms)
+    cases.push_back({std::string(SCALER_BIN_DIR) + "/" + p.name, std::string(p.name) + ".6"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
     const std::string page = std::string(SCALER_MAN_DIR) + "/" + c.page;
@@ -58,7 +58,8 @@ TEST(ManPages, RenderCleanlyAndNameEveryOption) {
 // Each program's page ends its examples with a headless run to the end,
 // which must end as the program does, with 0.
 TEST(ManPages, TheHeadlessExampleRunsTheProgramToItsEnd) {
-  for (const char* program : {"stretch1", "stretch2", "stretch3"}) {
+  for (const scaler::ListedProgram& listed : scaler::kListedPrograms) {
+    const char* program = listed.name;
     SCOPED_TRACE(program);
     const std::string page = std::string(SCALER_MAN_DIR) + "/" + program + ".6";
     const std::string text = testing_support::ReadFile(page);
@@ -114,6 +115,10 @@ TEST(ManPages, ExitStatusIsTheExitCodeTables) {
       {"pcxtool.1",
        Section(testing_support::ReadFile(source + "/man/pcxtool.1"), ".SH EXIT STATUS", ".SH"),
        host::kPcxtool},
+      {"scaler-frames.1",
+       Section(testing_support::ReadFile(source + "/man/scaler-frames.1"), ".SH EXIT STATUS",
+               ".SH"),
+       host::kScalerFrames},
       {"scaler-frames.1",
        Section(testing_support::ReadFile(source + "/man/scaler-frames.1"), ".SH EXIT STATUS",
                ".SH"),
