@@ -143,6 +143,21 @@ INSTANTIATE_TEST_SUITE_P(AtEveryWait, Signals, ::testing::ValuesIn(AllCases()),
                                   SignalName(param_info.param.signal);
                          });
 
+// Whether `pid` has a handler of its own for `signal` (its SigCgt), which
+// the program installs before it opens anything; waits up to 30 s.
+bool CatchesSoon(pid_t pid, int signal) {
+  const Clock::time_point end = Clock::now() + seconds(30);
+  do {
+    const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("SigCgt:");
+    if (at != std::string::npos &&
+        (std::stoull(status.substr(at + 7), nullptr, 16) >> (signal - 1) & 1) != 0)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (Clock::now() < end);
+  return false;
+}
+
 // A FIFO where the picture should be is not found, at once, whether or not
 // a writer holds it open: there is no wait on it to interrupt.
 TEST(FifoPicture, IsNotFoundWithoutWaiting) {
@@ -179,7 +194,8 @@ TEST(RecordingIntoAFifo, NoReaderWaitsUntilASignal) {
     const pid_t pid = Spawn({(fs::path(SCALER_BIN_DIR) / "stretch2").string(), "--video",
                              "headless", "--keys", "enter +100 space", "--record", fifo.string()},
                             {}, io.path(), io.path() / "out", io.path() / "err");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once its handlers are there, whether or not it has reached the open.
+    ASSERT_TRUE(CatchesSoon(pid, signal));
     kill(pid, signal);
     const std::optional<int> code = WaitExit(pid, seconds(10));
     if (!code) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
@@ -351,6 +367,7 @@ TEST(IgnoredSignal, StaysIgnored) {
     const bool ended = WaitExit(pid, std::chrono::milliseconds(700)).has_value();
     EXPECT_FALSE(ended) << "an ignored " << SignalName(signal) << " ended the run";
     if (ended) continue;
+    ASSERT_TRUE(CatchesSoon(pid, SIGTERM));
     kill(pid, SIGTERM);
     const std::optional<int> code = WaitExit(pid, seconds(10));
     if (!code) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);

@@ -143,7 +143,7 @@ OutputFile::OutputFile(fs::path destination, Sync sync)
     }
   }
   if (S_ISDIR(st.st_mode)) throw OutputError(destination_, EISDIR, FolderMessage(destination_));
-  if (!S_ISREG(st.st_mode) && OpenDirect(target)) return;
+  if (!S_ISREG(st.st_mode) && OpenDirect(target, S_ISFIFO(st.st_mode))) return;
   // A file replaced keeps its permissions (a private file stays private).
   if (S_ISREG(st.st_mode)) {
     CheckReplaceable(target, st, destination_);
@@ -152,8 +152,21 @@ OutputFile::OutputFile(fs::path destination, Sync sync)
   OpenTemporary(target);
 }
 
-bool OutputFile::OpenDirect(const fs::path& target) {
-  UniqueFd fd(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+bool OutputFile::OpenDirect(const fs::path& target, bool fifo) {
+  UniqueFd fd;
+  if (fifo) {
+    // A FIFO without a reader: tried without waiting, again every 50 ms
+    // until a reader comes, so that an interrupt (at any moment, before
+    // the open too) ends the wait.
+    for (;;) {
+      fd = UniqueFd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+      if (fd || errno != ENXIO) break;
+      if (WriteDeadlineBegun()) throw OutputError(destination_, EINTR);
+      ::usleep(50 * 1000);
+    }
+  } else {
+    fd = UniqueFd(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  }
   if (!fd) {
     if (errno == EISDIR) throw OutputError(destination_, EISDIR, FolderMessage(destination_));
     throw OutputError(destination_, errno);

@@ -13,9 +13,9 @@
 // - A destination that exists and is not a regular file (a character device,
 //   a FIFO, a socket, /dev/stdout on a pipe or a terminal) is written into
 //   directly: opened O_WRONLY | O_NOCTTY, never truncated, never replaced. A
-//   FIFO without a reader blocks the open until one comes, as a shell's
-//   redirection does. Writes wait for a slow reader, and give up once an
-//   ending's deadline has passed (write_deadline.h).
+//   FIFO without a reader waits for one, as a shell's redirection does,
+//   until an interrupt (write_deadline.h) ends the wait. Writes wait for a slow reader, and give up
+//   once an ending's deadline has passed (write_deadline.h).
 // - A folder is refused: "'PATH' is a folder".
 // - A symlink at the destination is the user's own (the destination is a
 //   path the user named): what it leads to is written, by the rules above.
@@ -121,7 +121,7 @@ class OutputFile {
 
  private:
   void OpenTemporary(const std::filesystem::path& target);
-  bool OpenDirect(const std::filesystem::path& target);
+  bool OpenDirect(const std::filesystem::path& target, bool fifo);
 
   std::filesystem::path destination_;
   std::filesystem::path target_;     // what Commit renames over
