@@ -30,12 +30,13 @@ TEST(Timing, FramesStandTheirWaitOrTheirRetraceHeadless) {
       // No frame rate: the retrace comes and goes at every read.
       {"retrace", 0, 0, 1},
   };
+  // retrace tests the keyboard after each frame: the 100th test sees Space.
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " --fps " + std::to_string(c.fps));
     TempDir dir;
-    const RunResult run =
-        RunProgram(c.program, {"--video", "headless", "--keys", "", "--fps", std::to_string(c.fps)},
-                   dir / "cc");
+    const RunResult run = RunProgram(
+        c.program, {"--video", "headless", "--keys", "+99 space", "--fps", std::to_string(c.fps)},
+        dir / "cc");
     EXPECT_EQ(run.exit_code, 0) << run.err;
     ASSERT_EQ(run.frames.size(), 100u);
     for (size_t k = 0; k < run.frames.size(); ++k)

@@ -1,6 +1,7 @@
-// retrace: 100 frames in mode 13h, each shown at the next vertical retrace
-// by the VGA's input status, then the end.
+// retrace: frames in mode 13h until a key, each shown at the next vertical
+// retrace by the VGA's input status.
 #include "MCGA/MCGA.h"
+#include "platform/keyboard.h"
 #include "platform/ports.h"
 #include "platform/program.h"
 
@@ -15,10 +16,13 @@ void WaitRetrace() {
 
 void MainSequence() {
   Gmode();
-  for (uint16_t Frame = 1; Frame <= 100; ++Frame) {
-    PutPixel(static_cast<int16_t>(Frame), 0, static_cast<uint8_t>(Frame), VGA);
+  uint16_t Frame = 0;
+  do {
+    Frame = static_cast<uint16_t>(Frame + 1);
+    PutPixel(static_cast<int16_t>(Frame % 320), 0, static_cast<uint8_t>(Frame), VGA);
     WaitRetrace();
-  }
+  } while (!platform::KeyPressed());
+  platform::ReadKey();
 }
 
 }  // namespace
