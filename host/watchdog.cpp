@@ -40,7 +40,12 @@ void Watchdog::Run() {
       quiet_since = now;
       continue;
     }
-    if (now - quiet_since < kGrace || !gate_.TryTake()) continue;
+    if (now - quiet_since < kGrace) continue;
+    if (!gate_.TryTake()) {
+      // Inside a call (a key read, a wait): the grace counts from its end.
+      quiet_since = now;
+      continue;
+    }
     try {
       backend_.WatchWhileBusy();
     } catch (const HostError& e) {
