@@ -1,5 +1,7 @@
 #include "host/watchdog.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,7 +17,14 @@ namespace host {
 Watchdog::Watchdog(const char* name, HostGate& gate, Backend& backend, FrameRecorder& recorder)
     : name_(name), gate_(gate), backend_(backend), recorder_(recorder) {
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+  // The thread takes no signals: each must reach the program's thread,
+  // whose waits (a poll on the terminal, SIGWINCH's redraw) it wakes. It is
+  // made with all of them blocked, which it inherits.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   thread_ = std::thread([this] { Run(); });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 #endif
 }
 

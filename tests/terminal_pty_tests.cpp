@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"Sigterm", "stretch2", {}, "\r", SIGTERM, 255, "^C\n"},
         Ending{"Sighup", "stretch2", {}, "\r", SIGHUP, 255, "^C\n"},
         Ending{"Sigint", "stretch2", {}, "\r", SIGINT, 255, "^C\n"},
+        // At a key read, where the terminal waits without a time limit.
+        Ending{"SigtermAtAKeyRead", "stretch1", {}, "", SIGTERM, 255, "^C\n"},
         Ending{"CrashSignal", "stretch2", {}, "\r", SIGSEGV, 128 + SIGSEGV, "*"},
         Ending{"Abort", "stretch2", {}, "\r", SIGABRT, 128 + SIGABRT, "*"},
         Ending{
