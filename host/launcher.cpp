@@ -164,7 +164,7 @@ void OpenOutputs(const char* name, const HostOptions& options,
     RecordRequest request;
     request.path = *options.record;
     request.square_pixels = options.no_aspect;
-    sinks.push_back(options.record_format->open(request, stale));
+    sinks.push_back(OpenOutput(*options.record_format, request, stale));
     // A recording into standard output (`--record /dev/stdout | ...`)
     // holds the recording alone: the console's lines go to standard error.
     if (to_stdout) {

@@ -23,6 +23,37 @@ std::unique_ptr<FrameSink> OpenGif(const RecordRequest& request, int& stale_remo
 }
 #endif
 
+#ifdef SCALER_HAVE_VIDEO
+// The video formats, by FFmpeg's names (video_format.h).
+//
+// .mkv: lossless. FFV1 (version 3, in slices coded in parallel, each with a
+// CRC) keeps every pixel exactly in RGB; Matroska's clusters survive a
+// stream cut anywhere.
+constexpr VideoFormat kMkv{
+    "matroska", "ffv1", "bgr0", "level=3:slices=12:slicecrc=1:coder=range_def:g=70", "", ""};
+// .mp4: H.264 (High profile, yuv420p) as every player and video site takes
+// it; at 640x400 each of the 320x200 pixels is one chroma block, so every
+// pixel keeps its own colour. Into a pipe or device, fragmented MP4, which
+// needs no index at the end.
+//
+// No B-frames: every packet's decoding time is its own frame's, rising, with
+// its duration, and no reordering shift. force-cfr writes the nominal 70
+// frames a second into the stream's timing (the frames keep their own
+// times): a reader that rounds frames to the stream's rate (ffmpeg's
+// default) rounds them to the VGA's refresh, which no two frames share,
+// rather than to their average rate, where neighbours collide.
+constexpr VideoFormat kMp4{"mp4",     "libx264",
+                           "yuv420p", "preset=veryfast:crf=10:bf=0:x264-params=force-cfr=1",
+                           "",        "movflags=+frag_keyframe+empty_moov+default_base_moof"};
+// .webm: VP9 of good quality (constant quality, yuv420p, profile 0: what
+// browsers play), encoded in real-time mode so that it keeps up with 70
+// frames a second.
+constexpr VideoFormat kWebm{
+    "webm",    "libvpx-vp9",
+    "yuv420p", "b=0:crf=30:deadline=realtime:cpu-used=8:row-mt=1:tile-columns=1",
+    "",        ""};
+#endif
+
 // In the order --help lists them. Empty in a build without recorders.
 const std::vector<OutputRow> kOutputs = {
 #ifdef SCALER_HAVE_RECORDERS
@@ -30,11 +61,11 @@ const std::vector<OutputRow> kOutputs = {
 #endif
 #ifdef SCALER_HAVE_VIDEO
     {"Matroska", ".mkv", "libavformat, libavcodec (FFV1)", "lossless video, every screen",
-     "millisecond", OpenMkvRecording},
+     "millisecond", nullptr, &kMkv},
     {"MP4", ".mp4", "libavformat, libavcodec (libx264)", "H.264 video, every screen", "millisecond",
-     OpenMp4Recording},
+     nullptr, &kMp4},
     {"WebM", ".webm", "libavformat, libavcodec (libvpx-vp9)", "VP9 video, every screen",
-     "millisecond", OpenWebmRecording},
+     "millisecond", nullptr, &kWebm},
 #endif
 };
 
@@ -97,6 +128,14 @@ std::string OutputExtensions() {
   for (const OutputRow& row : kOutputs)
     for (std::string_view extension : Extensions(row)) all.emplace_back(extension);
   return Joined(all, " or ");
+}
+
+std::unique_ptr<FrameSink> OpenOutput(const OutputRow& row, const RecordRequest& request,
+                                      int& stale_removed) {
+#ifdef SCALER_HAVE_VIDEO
+  if (row.video) return OpenVideoOutput(*row.video, request, stale_removed);
+#endif
+  return row.open(request, stale_removed);
 }
 
 }  // namespace host

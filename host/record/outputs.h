@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/frames.h"
+#include "host/record/video_format.h"
 
 namespace host {
 
@@ -29,8 +30,14 @@ struct OutputRow {
   const char* slot;
   // Opens the recording; throws HostError when it cannot be created.
   // `stale_removed` is set to the temporaries of a killed run it removed.
+  // Null for a video format, which the video recorder opens.
   std::unique_ptr<FrameSink> (*open)(const RecordRequest& request, int& stale_removed);
+  const VideoFormat* video = nullptr;  // what a video format is made of
 };
+
+// Opens `row`'s recording, as its `open` says (throws HostError).
+std::unique_ptr<FrameSink> OpenOutput(const OutputRow& row, const RecordRequest& request,
+                                      int& stale_removed);
 
 std::span<const OutputRow> OutputTable();
 // The row whose extension `file` has, or null.
