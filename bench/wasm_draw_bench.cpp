@@ -1,9 +1,11 @@
-// The scaled draw's cost in WebAssembly, kernel by kernel (not a test):
-// one cycle of stretch2's full-screen frames (steps 1 to 6 and back to 2)
-// and stretch3's twenty centred boxes, drawn with each kernel the build
-// has; the fastest of several rounds counts. Built by the web build and
-// run under node:
+// The scaled draw's cost kernel by kernel (not a test), in WebAssembly
+// and natively, to set the two side by side: one cycle of stretch2's
+// full-screen frames (steps 1 to 6 and back to 2), each step alone, and
+// stretch3's twenty centred boxes, drawn with each kernel the build has;
+// the fastest of several rounds counts. Built by the web build and run
+// under node, and by the native build:
 //   node build-web/tests/web/wasm_draw_bench.js
+//   build/bench/wasm_draw_bench
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -60,6 +62,10 @@ int main() {
     std::printf("%-10s %14.2f %14.2f   %.2fx and %.2fx the portable kernel's speed\n",
                 ScaledDrawKernelName(kernel), full, boxes, portable_full / full,
                 portable_boxes / boxes);
+    std::printf("%-10s", "  by step");
+    for (uint16_t s = 1; s <= 6; ++s)
+      std::printf(" %d: %.2f", s, Fastest([s] { DrawScaled(320, 200, s, s, 0, 0); }, 1));
+    std::printf("\n");
   }
   return 0;
 }
