@@ -7,8 +7,10 @@
 #   bench/window_cpu.sh build stretch2 5 --scale 3
 #   WAIT=3 bench/window_cpu.sh build stretch3 5        # the converged fade
 #   KEY= bench/window_cpu.sh build stretch2 5 --scale 3 # at the title
+#   KEY= bench/window_cpu.sh build poll 5     # a KeyPressed loop, still screen
+#   KEY= bench/window_cpu.sh build retrace 5  # a frame at every retrace
 set -euo pipefail
-[ $# -ge 3 ] || { sed -n '2,9p' "$0" >&2; exit 64; }
+[ $# -ge 3 ] || { sed -n '2,11p' "$0" >&2; exit 64; }
 build=$1 program=$2 seconds=$3
 shift 3
 for tool in Xvfb xdotool; do
