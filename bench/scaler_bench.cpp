@@ -63,6 +63,8 @@ const scaled_draw::BlockKernels* BlocksOf(ScaledDrawKernel kernel) {
       return scaled_draw::Sse2Blocks();
     case ScaledDrawKernel::kAvx2:
       return scaled_draw::Avx2Blocks();
+    case ScaledDrawKernel::kWasmSimd:
+      return scaled_draw::WasmSimdBlocks();
   }
   return nullptr;
 }

@@ -96,6 +96,8 @@ const scaled_draw::BlockKernels* BlocksOf(ScaledDrawKernel kernel) {
       return scaled_draw::Sse2Blocks();
     case ScaledDrawKernel::kAvx2:
       return scaled_draw::Avx2Blocks();
+    case ScaledDrawKernel::kWasmSimd:
+      return scaled_draw::WasmSimdBlocks();
   }
   return nullptr;
 }
@@ -322,8 +324,8 @@ const BlockKernels& PortableBlocks() {
 
 std::vector<ScaledDrawKernel> ScaledDrawKernels() {
   std::vector<ScaledDrawKernel> kernels;
-  for (ScaledDrawKernel kernel :
-       {ScaledDrawKernel::kPortable, ScaledDrawKernel::kSse2, ScaledDrawKernel::kAvx2})
+  for (ScaledDrawKernel kernel : {ScaledDrawKernel::kPortable, ScaledDrawKernel::kSse2,
+                                  ScaledDrawKernel::kAvx2, ScaledDrawKernel::kWasmSimd})
     if (BlocksOf(kernel) != nullptr) kernels.push_back(kernel);
   return kernels;
 }
@@ -346,6 +348,8 @@ const char* ScaledDrawKernelName(ScaledDrawKernel kernel) {
       return "sse2";
     case ScaledDrawKernel::kAvx2:
       return "avx2";
+    case ScaledDrawKernel::kWasmSimd:
+      return "wasm_simd";
   }
   return "?";
 }

@@ -50,6 +50,7 @@ const BlockKernels& PortableBlocks();
 // nullptr where the build or the processor lacks the instruction set.
 const BlockKernels* Sse2Blocks();
 const BlockKernels* Avx2Blocks();
+const BlockKernels* WasmSimdBlocks();
 
 // How a column of sixteen rows at row step `down` is gathered into one
 // vector of 16 bytes: `groups` interleaved groups of 16 / groups rows,

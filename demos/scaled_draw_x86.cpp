@@ -2,7 +2,8 @@
 // 16 columns at a time, and AVX2 on 32 columns (two 16-column halves side
 // by side in the two lanes), compiled for AVX2 here alone and used only
 // where the processor reports it. The SSE2 kernel is built for WebAssembly
-// too, where the compiler maps its intrinsics to wasm SIMD (-msimd128).
+// too, where the compiler maps its intrinsics to wasm SIMD (-msimd128);
+// the web build draws with its own kernel there (scaled_draw_wasm.cpp).
 #include "demos/scaled_draw_kernels.h"
 
 #if !defined(SCALER_PORTABLE_DRAW) && defined(__SSE2__) && \

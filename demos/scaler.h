@@ -42,7 +42,7 @@ void DrawScaledReference(uint16_t XScale, uint16_t YScale, uint16_t XStep, uint1
 
 // The instruction sets DrawScaled can draw with. It starts with the best
 // one the processor has; tests and benchmarks select each in turn.
-enum class ScaledDrawKernel { kPortable, kSse2, kAvx2 };
+enum class ScaledDrawKernel { kPortable, kSse2, kAvx2, kWasmSimd };
 // Those this build and processor can run, the portable one first.
 std::vector<ScaledDrawKernel> ScaledDrawKernels();
 // Returns false, and changes nothing, for a kernel that cannot run here.

@@ -41,7 +41,7 @@ ours="platform MCGA demos examples tools host main devel tests bench scaler"
 # Below the host, <...> names the C++ standard library, the few C and POSIX
 # headers the emulated PC needs, or the compiler's vector intrinsics.
 lower="platform MCGA demos examples"
-system_ok='^([a-z_0-9]+|unistd\.h|fcntl\.h|sys/stat\.h|sys/types\.h|emmintrin\.h|immintrin\.h)$'
+system_ok='^([a-z_0-9]+|unistd\.h|fcntl\.h|sys/stat\.h|sys/types\.h|emmintrin\.h|immintrin\.h|wasm_simd128\.h)$'
 # A folder of the host keeps its headers to itself (and to the tests), but
 # for the ones named here, which the rest of the host includes: a backend's
 # or a sink's own header, and the folders that serve the others (*: all).

@@ -176,8 +176,8 @@ TEST_F(ScaledDrawTest, ThePortableKernelIsAlwaysThereAndOthersOnlyWhereTheyRun) 
   EXPECT_EQ(kernels.front(), ScaledDrawKernel::kPortable);
   // The draw starts with the best kernel there is.
   EXPECT_EQ(CurrentScaledDrawKernel(), kernels.back());
-  for (ScaledDrawKernel kernel :
-       {ScaledDrawKernel::kPortable, ScaledDrawKernel::kSse2, ScaledDrawKernel::kAvx2}) {
+  for (ScaledDrawKernel kernel : {ScaledDrawKernel::kPortable, ScaledDrawKernel::kSse2,
+                                  ScaledDrawKernel::kAvx2, ScaledDrawKernel::kWasmSimd}) {
     const bool there = std::find(kernels.begin(), kernels.end(), kernel) != kernels.end();
     const ScaledDrawKernel was = CurrentScaledDrawKernel();
     EXPECT_EQ(SetScaledDrawKernel(kernel), there) << ScaledDrawKernelName(kernel);
