@@ -5,15 +5,16 @@
 
 #include "host/headless/headless_backend.h"
 #include "host/output/escape.h"
-#if defined(SCALER_HAVE_WINDOW) || defined(SCALER_HAVE_TERMINAL)
+#include "scaler/features.h"
+#if SCALER_HAVE(WINDOW) || SCALER_HAVE(TERMINAL)
 #include "host/backend_module.h"
 #endif
-#ifdef SCALER_HAVE_WINDOW
+#if SCALER_HAVE(WINDOW)
 #include <cstdlib>
 
 #include "host/window/window_settings.h"
 #endif
-#ifdef SCALER_HAVE_TERMINAL
+#if SCALER_HAVE(TERMINAL)
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,7 +22,7 @@
 
 #include "host/terminal/terminal_settings.h"
 #endif
-#ifdef SCALER_HAVE_WEB
+#if SCALER_HAVE(WEB)
 #include "host/web/web_backend.h"
 #endif
 
@@ -36,7 +37,7 @@ bool WithScript(const HostOptions& options) {
 }
 
 // The window and the terminal are modules of their own (backend_module.h).
-#ifdef SCALER_HAVE_WINDOW
+#if SCALER_HAVE(WINDOW)
 bool Set(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
@@ -51,7 +52,7 @@ std::unique_ptr<Backend> OpenWindow(const HostOptions& options, std::string& why
   return OpenModuleBackend("window", options, why_not);
 }
 #endif
-#ifdef SCALER_HAVE_TERMINAL
+#if SCALER_HAVE(TERMINAL)
 // Standard input and output are both terminals. Asked with --which-video,
 // whose answer is read through a pipe (`$(stretch1 --which-video)`),
 // standard error stands for standard output, as it does for tput.
@@ -81,12 +82,12 @@ std::unique_ptr<Backend> OpenTerminal(const HostOptions& options, std::string& w
 // In the order the default tries them: a window where a display can be
 // opened, headless when a script types, and so on.
 constexpr BackendRow kBackends[] = {
-#ifdef SCALER_HAVE_WEB
+#if SCALER_HAVE(WEB)
     {"web", "the page's canvas; the page's keyboard types into it",
      "the page's keyboard, and the touch keys below the screen", nullptr, Always, nullptr,
      OpenWebBackend},
 #endif
-#ifdef SCALER_HAVE_WINDOW
+#if SCALER_HAVE(WINDOW)
     {"window", "an SDL2 window; the keyboard types into it",
      "the PC keyboard by key position; F11 or Alt+Enter: full screen; F12: "
      "screenshot-NNNN.png in the working folder; Ctrl+Pause: Ctrl-Break; closing the window "
@@ -95,7 +96,7 @@ constexpr BackendRow kBackends[] = {
 #endif
     {"headless", "no screen; the scripted keyboard and a virtual clock", "the keys of --keys alone",
      nullptr, WithScript, nullptr, OpenHeadlessBackend},
-#ifdef SCALER_HAVE_TERMINAL
+#if SCALER_HAVE(TERMINAL)
     {"terminal", "the terminal itself: text, and pictures through libchafa",
      "the terminal's keys; Ctrl-C: Ctrl-Break", TerminalOptions, InATerminal, TerminalToDrawOn,
      OpenTerminal},

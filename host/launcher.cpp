@@ -25,9 +25,10 @@
 #include "host/text/console_font.h"
 #include "host/watchdog.h"
 #include "platform/machine.h"
+#include "scaler/features.h"
 
 #include "host/record/outputs.h"
-#ifdef SCALER_HAVE_RECORDERS
+#if SCALER_HAVE(RECORDERS)
 #include "host/record/capture.h"
 #include "host/record/output_checks.h"
 #endif
@@ -119,7 +120,7 @@ std::optional<int> Answer(const ProgramInfo& info, const HostOptions& options) {
   if (options.help) return WriteStandardOutput(info.name, ProgramHelp(info));
   if (options.version) return WriteStandardOutput(info.name, ProgramVersion(info.name));
   if (options.picture && !info.picture) return Usage(info.name, "this program takes no PICTURE");
-#ifdef SCALER_HAVE_RECORDERS
+#if SCALER_HAVE(RECORDERS)
   if (const std::string clash = OutputsClash(options.record, options.capture_dir); !clash.empty())
     return Usage(info.name, clash);
 #endif
@@ -150,7 +151,7 @@ bool ReadPicture(const char* name, const std::filesystem::path& path, PictureArg
 // capture removed). Throws HostError when one cannot be.
 void OpenOutputs(const char* name, const HostOptions& options,
                  std::vector<std::unique_ptr<FrameSink>>& sinks) {
-#ifdef SCALER_HAVE_RECORDERS
+#if SCALER_HAVE(RECORDERS)
   std::unique_ptr<CaptureSink> capture;
   if (options.capture_dir) capture = std::make_unique<CaptureSink>(*options.capture_dir);
   if (options.record) {

@@ -13,10 +13,11 @@
 #include "host/options.h"
 #include "host/program_help.h"
 #include "host/record/outputs.h"
-#ifdef SCALER_HAVE_WINDOW
+#include "scaler/features.h"
+#if SCALER_HAVE(WINDOW)
 #include "host/window/window_settings.h"
 #endif
-#ifdef SCALER_HAVE_TERMINAL
+#if SCALER_HAVE(TERMINAL)
 #include "host/terminal/terminal_settings.h"
 #endif
 #include "platform/heap.h"
@@ -81,67 +82,67 @@ TEST_F(OptionsTest, GoodValues) {
   };
   const std::string d = Dir();
   const Case cases[] = {
-      {{"--video", "headless"}, [](auto& o) { return o.video == "headless"; }},
-      {{"--video=headless"}, [](auto& o) { return o.video == "headless"; }},
-      {{"--video", "headless", "--video=headless"}, [](auto& o) { return o.video == "headless"; }},
-      {{"--drive", "C=" + d},
-       [&](auto& o) {
-         return o.drives == std::map<char, fs::path>{{'C', d}};
-       }},
-      {{"--drive=c=" + d},
-       [&](auto& o) {
-         return o.drives == std::map<char, fs::path>{{'C', d}};
-       }},
-      {{"--drive", "d=" + d},
-       [&](auto& o) {
-         return o.drives == std::map<char, fs::path>{{'C', kDefaultC}, {'D', d}};
-       }},
-      {{"--drive", "Z=" + d, "--drive", "C=" + d},
-       [&](auto& o) {
-         return o.drives == std::map<char, fs::path>{{'C', d}, {'Z', d}};
-       }},
-      {{"--keys", "enter +30 space"}, [](auto& o) { return o.keys == "enter +30 space"; }},
-      {{"--keys="}, [](auto& o) { return o.keys == ""; }},
-      {{"--keys=f1 +5ms ctrl-break"}, [](auto& o) { return o.keys == "f1 +5ms ctrl-break"; }},
-      {{"--capture", "out"}, [](auto& o) { return o.capture_dir == fs::path("out"); }},
-      {{"--fps", "0"}, [](auto& o) { return o.fps == 0; }},
-      {{"--fps=1000"}, [](auto& o) { return o.fps == 1000; }},
-      {{"--heap", "0"}, [](auto& o) { return o.heap_bytes == 0; }},
-      {{"--heap", "64000"}, [](auto& o) { return o.heap_bytes == 64000; }},
-      {{"--heap", std::to_string(platform::Heap::kMaxBytes)},
-       [](auto& o) { return o.heap_bytes == platform::Heap::kMaxBytes; }},
-      {{"--no-aspect"}, [](auto& o) { return o.no_aspect; }},
-#ifdef SCALER_HAVE_WINDOW
-      {{"--scale", "1"}, [](auto& o) { return host::WindowSettingsOf(o).scale == 1; }},
-      {{"--scale=16"}, [](auto& o) { return host::WindowSettingsOf(o).scale == 16; }},
-      {{"--fullscreen"},
-       [](auto& o) {
-         return host::WindowSettingsOf(o).fullscreen && host::WindowSettingsOf(o).scale == 0;
-       }},
-      {{"--fullscreen", "--scale", "3"},
-       [](auto& o) {
-         return host::WindowSettingsOf(o).fullscreen && host::WindowSettingsOf(o).scale == 3;
-       }},
+    {{"--video", "headless"}, [](auto& o) { return o.video == "headless"; }},
+    {{"--video=headless"}, [](auto& o) { return o.video == "headless"; }},
+    {{"--video", "headless", "--video=headless"}, [](auto& o) { return o.video == "headless"; }},
+    {{"--drive", "C=" + d},
+     [&](auto& o) {
+       return o.drives == std::map<char, fs::path>{{'C', d}};
+     }},
+    {{"--drive=c=" + d},
+     [&](auto& o) {
+       return o.drives == std::map<char, fs::path>{{'C', d}};
+     }},
+    {{"--drive", "d=" + d},
+     [&](auto& o) {
+       return o.drives == std::map<char, fs::path>{{'C', kDefaultC}, {'D', d}};
+     }},
+    {{"--drive", "Z=" + d, "--drive", "C=" + d},
+     [&](auto& o) {
+       return o.drives == std::map<char, fs::path>{{'C', d}, {'Z', d}};
+     }},
+    {{"--keys", "enter +30 space"}, [](auto& o) { return o.keys == "enter +30 space"; }},
+    {{"--keys="}, [](auto& o) { return o.keys == ""; }},
+    {{"--keys=f1 +5ms ctrl-break"}, [](auto& o) { return o.keys == "f1 +5ms ctrl-break"; }},
+    {{"--capture", "out"}, [](auto& o) { return o.capture_dir == fs::path("out"); }},
+    {{"--fps", "0"}, [](auto& o) { return o.fps == 0; }},
+    {{"--fps=1000"}, [](auto& o) { return o.fps == 1000; }},
+    {{"--heap", "0"}, [](auto& o) { return o.heap_bytes == 0; }},
+    {{"--heap", "64000"}, [](auto& o) { return o.heap_bytes == 64000; }},
+    {{"--heap", std::to_string(platform::Heap::kMaxBytes)},
+     [](auto& o) { return o.heap_bytes == platform::Heap::kMaxBytes; }},
+    {{"--no-aspect"}, [](auto& o) { return o.no_aspect; }},
+#if SCALER_HAVE(WINDOW)
+    {{"--scale", "1"}, [](auto& o) { return host::WindowSettingsOf(o).scale == 1; }},
+    {{"--scale=16"}, [](auto& o) { return host::WindowSettingsOf(o).scale == 16; }},
+    {{"--fullscreen"},
+     [](auto& o) {
+       return host::WindowSettingsOf(o).fullscreen && host::WindowSettingsOf(o).scale == 0;
+     }},
+    {{"--fullscreen", "--scale", "3"},
+     [](auto& o) {
+       return host::WindowSettingsOf(o).fullscreen && host::WindowSettingsOf(o).scale == 3;
+     }},
 #endif
-#ifdef SCALER_HAVE_TERMINAL
-      {{"--term-graphics", "sixel"},
-       [](auto& o) {
-         return host::TerminalSettingsOf(o).graphics == host::TermGraphicsChoice::kSixel;
-       }},
-      {{"--term-graphics=symbols", "--term-graphics=kitty"},
-       [](auto& o) {
-         return host::TerminalSettingsOf(o).graphics == host::TermGraphicsChoice::kKitty;
-       }},
+#if SCALER_HAVE(TERMINAL)
+    {{"--term-graphics", "sixel"},
+     [](auto& o) {
+       return host::TerminalSettingsOf(o).graphics == host::TermGraphicsChoice::kSixel;
+     }},
+    {{"--term-graphics=symbols", "--term-graphics=kitty"},
+     [](auto& o) {
+       return host::TerminalSettingsOf(o).graphics == host::TermGraphicsChoice::kKitty;
+     }},
 #endif
-      {{"--help"}, [](auto& o) { return o.help; }},
-      {{"-h"}, [](auto& o) { return o.help; }},
-      {{"--version"}, [](auto& o) { return o.version && !o.help; }},
-      {{"picture.pcx"}, [](auto& o) { return o.picture == fs::path("picture.pcx"); }},
-      {{"--fps", "7", "p.png", "--no-aspect"},
-       [](auto& o) { return o.picture == fs::path("p.png") && o.no_aspect && o.fps == 7; }},
-      {{"--", "-dash.pcx"}, [](auto& o) { return o.picture == fs::path("-dash.pcx"); }},
-      {{"--"}, [](auto& o) { return !o.picture; }},
-      {{"--which-video"}, [](auto& o) { return o.which_video; }},
+    {{"--help"}, [](auto& o) { return o.help; }},
+    {{"-h"}, [](auto& o) { return o.help; }},
+    {{"--version"}, [](auto& o) { return o.version && !o.help; }},
+    {{"picture.pcx"}, [](auto& o) { return o.picture == fs::path("picture.pcx"); }},
+    {{"--fps", "7", "p.png", "--no-aspect"},
+     [](auto& o) { return o.picture == fs::path("p.png") && o.no_aspect && o.fps == 7; }},
+    {{"--", "-dash.pcx"}, [](auto& o) { return o.picture == fs::path("-dash.pcx"); }},
+    {{"--"}, [](auto& o) { return !o.picture; }},
+    {{"--which-video"}, [](auto& o) { return o.which_video; }},
   };
   for (const Case& c : cases) {
     const std::string line = testing::PrintToString(c.args);
@@ -161,45 +162,45 @@ TEST_F(OptionsTest, BadValuesAreUsageErrorsNamingTheOption) {
   };
   const std::string file = (dir_.path() / "a-file").string();
   const Case cases[] = {
-      {{"--video", "vga"}, "--video"},
-      {{"--video="}, "--video"},
-      {{"--video"}, "--video"},  // no value at all
-      {{"--drive", "C"}, "--drive"},
-      {{"--drive", "C="}, "--drive"},
-      {{"--drive", "1=" + Dir()}, "--drive"},
-      {{"--drive", "CD=" + Dir()}, "--drive"},
-      {{"--drive", "C=" + file}, "--drive"},
-      {{"--drive", "C=" + Dir() + "/missing"}, "--drive"},
-      {{"--keys", "enter f11"}, "f11"},
-      {{"--keys", "+x"}, "+x"},
-      {{"--keys=+5s"}, "+5s"},
-      {{"--keys", "Entr"}, "Entr"},
-      {{"--capture", ""}, "--capture"},
-      {{"--record="}, "--record"},
-      {{"--fps", "-1"}, "--fps"},
-      {{"--fps", "1001"}, "--fps"},
-      {{"--fps", "7x"}, "--fps"},
-      {{"--fps", ""}, "--fps"},
-      {{"--heap", std::to_string(platform::Heap::kMaxBytes + 1)}, "--heap"},
-      {{"--heap", "-8"}, "--heap"},
-      {{"--heap", "4294967296"}, "--heap"},
-#ifdef SCALER_HAVE_WINDOW
-      {{"--scale", "0"}, "--scale"},
-      {{"--scale", "17"}, "--scale"},
-      {{"--scale"}, "--scale"},
-      {{"--fullscreen=yes"}, "--fullscreen"},
+    {{"--video", "vga"}, "--video"},
+    {{"--video="}, "--video"},
+    {{"--video"}, "--video"},  // no value at all
+    {{"--drive", "C"}, "--drive"},
+    {{"--drive", "C="}, "--drive"},
+    {{"--drive", "1=" + Dir()}, "--drive"},
+    {{"--drive", "CD=" + Dir()}, "--drive"},
+    {{"--drive", "C=" + file}, "--drive"},
+    {{"--drive", "C=" + Dir() + "/missing"}, "--drive"},
+    {{"--keys", "enter f11"}, "f11"},
+    {{"--keys", "+x"}, "+x"},
+    {{"--keys=+5s"}, "+5s"},
+    {{"--keys", "Entr"}, "Entr"},
+    {{"--capture", ""}, "--capture"},
+    {{"--record="}, "--record"},
+    {{"--fps", "-1"}, "--fps"},
+    {{"--fps", "1001"}, "--fps"},
+    {{"--fps", "7x"}, "--fps"},
+    {{"--fps", ""}, "--fps"},
+    {{"--heap", std::to_string(platform::Heap::kMaxBytes + 1)}, "--heap"},
+    {{"--heap", "-8"}, "--heap"},
+    {{"--heap", "4294967296"}, "--heap"},
+#if SCALER_HAVE(WINDOW)
+    {{"--scale", "0"}, "--scale"},
+    {{"--scale", "17"}, "--scale"},
+    {{"--scale"}, "--scale"},
+    {{"--fullscreen=yes"}, "--fullscreen"},
 #endif
-#ifdef SCALER_HAVE_TERMINAL
-      {{"--term-graphics", "ascii"}, "--term-graphics"},
-      {{"--term-graphics="}, "--term-graphics"},
+#if SCALER_HAVE(TERMINAL)
+    {{"--term-graphics", "ascii"}, "--term-graphics"},
+    {{"--term-graphics="}, "--term-graphics"},
 #endif
-      {{"--no-aspect=1"}, "--no-aspect"},
-      {{"--help=1"}, "--help"},
-      {{"--headless"}, "--headless"},  // unknown options
-      {{"-v"}, "-v"},
-      {{"a.pcx", "b.pcx"}, "one PICTURE only"},
-      {{"a.pcx", "--", "-b.pcx"}, "one PICTURE only"},
-      {{"--video", "headless", "--keys", "enter", "--frobnicate=3"}, "--frobnicate"},
+    {{"--no-aspect=1"}, "--no-aspect"},
+    {{"--help=1"}, "--help"},
+    {{"--headless"}, "--headless"},  // unknown options
+    {{"-v"}, "-v"},
+    {{"a.pcx", "b.pcx"}, "one PICTURE only"},
+    {{"a.pcx", "--", "-b.pcx"}, "one PICTURE only"},
+    {{"--video", "headless", "--keys", "enter", "--frobnicate=3"}, "--frobnicate"},
   };
   for (const Case& c : cases) {
     const std::string line = testing::PrintToString(c.args);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scaler/features.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/run_program.h"
 
@@ -62,7 +63,7 @@ TEST(RunScript, AnUnknownNameIsAUsageErrorNamingThePrograms) {
   EXPECT_EQ(run.err.find("cannot read"), std::string::npos) << run.err;
 }
 
-#ifdef SCALER_HAVE_TERMINAL
+#if SCALER_HAVE(TERMINAL)
 // Over SSH: standard input and output a terminal, no display. The program
 // plays in the terminal (its title on the alternate screen), not headless.
 TEST(RunScript, WithATerminalAndNoDisplayThePlayIsInTheTerminal) {

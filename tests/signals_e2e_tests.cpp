@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "scaler/features.h"
 #include "scaler/programs.h"
 #include "tests/support/run_program.h"
 #include "tests/support/skip.h"
@@ -83,7 +84,7 @@ TEST_P(Signals, EndTheRunWithCaretCAndTheRecordingWhole) {
   const Case& c = GetParam();
   std::optional<VirtualDisplay> display;
   if (c.wait.window) {
-#ifndef SCALER_HAVE_WINDOW
+#if !SCALER_HAVE(WINDOW)
     SCALER_SKIP() << "the window backend is not built";
 #endif
     for (const char* tool : {"Xvfb", "xdotool"})
@@ -290,7 +291,7 @@ void PrintTo(const Stuck& c, std::ostream* os) {
 
 std::vector<Stuck> StuckCases() {
   std::vector<Stuck> cases = {{"GifIntoAFifo", "gif:", true, SIGINT}};
-#ifdef SCALER_HAVE_VIDEO
+#if SCALER_HAVE(VIDEO)
   cases.push_back({"MkvIntoAFifo", "mkv:", true, SIGTERM});
   cases.push_back({"Mp4IntoAFifo", "mp4:", true, SIGHUP});
   cases.push_back({"MkvIntoAPipeOnStandardOutput", "mkv:", false, SIGINT});

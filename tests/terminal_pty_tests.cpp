@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "scaler/features.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/run_program.h"
 
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
             "SigintInALoop", "forever", {}, "", SIGINT, 255, "^C\n", "A loop that never ends\n"}),
     [](const ::testing::TestParamInfo<Ending>& p) { return std::string(p.param.what); });
 
-#ifdef SCALER_HAVE_EXAMPLE
+#if SCALER_HAVE(EXAMPLE)
 // The example, a program of its own built with scaler_add_program.
 INSTANTIATE_TEST_SUITE_P(
     Example, TerminalEndings,

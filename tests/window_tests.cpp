@@ -3,7 +3,9 @@
 // their file names.
 #include <gtest/gtest.h>
 
-#ifdef SCALER_HAVE_WINDOW
+#include "scaler/features.h"
+
+#if SCALER_HAVE(WINDOW)
 
 #include <algorithm>
 #include <array>

@@ -14,6 +14,7 @@
 
 #include "host/frames.h"
 #include "host/text/text_screen.h"
+#include "scaler/features.h"
 #include "tests/support/images.h"
 #include "tests/support/skip.h"
 #include "tests/window/x11_harness.h"
@@ -74,7 +75,7 @@ bool Shows(const Shot& shot, const std::vector<Point>& points) {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef SCALER_HAVE_WINDOW
+#if !SCALER_HAVE(WINDOW)
     SCALER_SKIP() << "the window backend is not built";
 #endif
     for (const char* tool : {"Xvfb", "xdotool", "xwd"})

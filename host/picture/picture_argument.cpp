@@ -11,9 +11,10 @@
 
 #include "host/output/input_file.h"
 #include "host/output/output_file.h"
+#include "scaler/features.h"
 #include "tools/convert/picture_kind.h"
 
-#ifdef SCALER_HAVE_MODULES
+#if SCALER_HAVE(MODULES)
 #include "host/module_loader.h"
 #include "host/picture/picture_module.h"
 #endif
@@ -66,7 +67,7 @@ bool PreparePicture(const std::filesystem::path& path, PictureArgument& picture,
     done += static_cast<size_t>(n);
   }
   bytes.resize(done);
-#ifdef SCALER_HAVE_MODULES
+#if SCALER_HAVE(MODULES)
   std::string why;
   const auto* module = LoadModule<PictureModule>("picture", why);
   if (module && module->to_pcx(bytes.data(), bytes.size(), picture.converted, picture.notes, why))

@@ -6,24 +6,25 @@
 #include <vector>
 
 #include "host/output/escape.h"
+#include "scaler/features.h"
 
-#ifdef SCALER_HAVE_RECORDERS
+#if SCALER_HAVE(RECORDERS)
 #include "host/record/gif_recorder.h"
 #endif
-#ifdef SCALER_HAVE_VIDEO
+#if SCALER_HAVE(VIDEO)
 #include "host/record/video_output.h"
 #endif
 
 namespace host {
 namespace {
 
-#ifdef SCALER_HAVE_RECORDERS
+#if SCALER_HAVE(RECORDERS)
 std::unique_ptr<FrameSink> OpenGif(const RecordRequest& request, int& stale_removed) {
   return OpenGifRecorder(request.path, request.threads, &stale_removed, !request.square_pixels);
 }
 #endif
 
-#ifdef SCALER_HAVE_VIDEO
+#if SCALER_HAVE(VIDEO)
 // The video formats, by FFmpeg's names (video_format.h).
 //
 // .mkv: lossless. FFV1 (version 3, in slices coded in parallel, each with a
@@ -56,10 +57,10 @@ constexpr VideoFormat kWebm{
 
 // In the order --help lists them. Empty in a build without recorders.
 const std::vector<OutputRow> kOutputs = {
-#ifdef SCALER_HAVE_RECORDERS
+#if SCALER_HAVE(RECORDERS)
     {"GIF", ".gif", "giflib", "an animated GIF, at most 50 screens a second", "1/50 s", OpenGif},
 #endif
-#ifdef SCALER_HAVE_VIDEO
+#if SCALER_HAVE(VIDEO)
     {"Matroska", ".mkv", "libavformat, libavcodec (FFV1)", "lossless video, every screen",
      "millisecond", nullptr, &kMkv},
     {"MP4", ".mp4", "libavformat, libavcodec (libx264)", "H.264 video, every screen", "millisecond",
@@ -132,7 +133,7 @@ std::string OutputExtensions() {
 
 std::unique_ptr<FrameSink> OpenOutput(const OutputRow& row, const RecordRequest& request,
                                       int& stale_removed) {
-#ifdef SCALER_HAVE_VIDEO
+#if SCALER_HAVE(VIDEO)
   if (row.video) return OpenVideoOutput(*row.video, request, stale_removed);
 #endif
   return row.open(request, stale_removed);

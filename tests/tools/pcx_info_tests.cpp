@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/heap.h"
+#include "scaler/features.h"
 #include "tests/fuzz/pcx_seeds.h"
 #include "tests/support/expected_frames.h"
 #include "tests/support/images.h"
@@ -74,7 +75,7 @@ TEST(PcxInfo, SaysWhatTheDemosDoOverTheSeedsAndTheEdgeSizes) {
     EXPECT_EQ(verdict.exit_code, expected_exit);
 
     TempDir drive, capture;
-#ifdef SCALER_HAVE_RECORDERS
+#if SCALER_HAVE(RECORDERS)
     // stretch1 on the same file.
     WriteBytes(drive.path() / "zips" / "gen3.pcx", s.bytes);
     const RunResult run =
