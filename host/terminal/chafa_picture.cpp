@@ -246,9 +246,11 @@ void ChafaPicture::DrawCells(int cols, int rows, size_t row_bytes) {
   if (!strip.canvas)
     MakeCanvas(strip.config, strip.canvas, cols, strip_rows, kCellPixels, kCellPixels,
                CHAFA_PIXEL_MODE_SYMBOLS, CanvasMode(colours_), c.symbols);
-  // The changed cells side by side, row by row; the rest of the strip black.
-  packed_.assign(static_cast<size_t>(strip_rows) * kCellPixels * row_bytes, 0);
-  for (size_t i = 0; i < changed_.size(); ++i) {
+  // The changed cells side by side, row by row; the rest of the strip
+  // black. Where every cell changed, they already are.
+  const bool all = changed_.size() == static_cast<size_t>(cols) * static_cast<size_t>(rows);
+  if (!all) packed_.assign(static_cast<size_t>(strip_rows) * kCellPixels * row_bytes, 0);
+  for (size_t i = 0; i < (all ? 0 : changed_.size()); ++i) {
     const int cell = changed_[i];
     const size_t from = static_cast<size_t>(cell / cols) * kCellPixels * row_bytes +
                         static_cast<size_t>(cell % cols) * kCellRowBytes;
@@ -257,7 +259,8 @@ void ChafaPicture::DrawCells(int cols, int rows, size_t row_bytes) {
     for (int y = 0; y < kCellPixels; ++y)
       std::memcpy(&packed_[to + y * row_bytes], &previous_[from + y * row_bytes], kCellRowBytes);
   }
-  chafa_canvas_draw_all_pixels(strip.canvas, CHAFA_PIXEL_RGB8, packed_.data(), cols * kCellPixels,
+  chafa_canvas_draw_all_pixels(strip.canvas, CHAFA_PIXEL_RGB8,
+                               all ? previous_.data() : packed_.data(), cols * kCellPixels,
                                strip_rows * kCellPixels, static_cast<gint>(row_bytes));
   const bool indexed = colours_ != TermColours::kTrue;
   const auto colour = [&](gint v) {
