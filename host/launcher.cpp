@@ -285,7 +285,7 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   SwitchOn(info, options, shipped_drive_c, picture, session);
   // Ends the run should the program stop calling the host; gone before
   // everything it uses.
-  Watchdog watchdog(name, session.gate(), *backend, recorder);
+  Watchdog watchdog(name, session, *backend, recorder);
   try {
     session.Start();
     const int code = platform::RunProgram(program);

@@ -49,12 +49,17 @@ void Session::ScriptEnded(bool waited) {
 void Session::Deliver() {
   platform::Keyboard& keyboard = platform::TheMachine().keyboard;
   for (const TypedKey& key : typed_) {
-    if (key.kind == TypedKey::Kind::kCtrlBreak)
+    if (key.kind == TypedKey::Kind::kCtrlBreak) {
       keyboard.CtrlBreak();
-    else
+      if (!break_typed_at_) break_typed_at_ = clock_.Now();
+    } else {
       keyboard.Type(key.word);
+    }
   }
   typed_.clear();
+  // The user's Ctrl-Break ends the run soon even where the program never
+  // reads a key or writes a line (a KeyPressed loop that ignores keys).
+  if (break_typed_at_ && clock_.Now() - *break_typed_at_ >= kBreakGrace) RequestInterrupt();
   HonourInterrupt();
 }
 

@@ -12,6 +12,7 @@
 // standing still) moves on, or sleeps, to its next change.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ class Session : public platform::Host {
   void ConsoleLine(std::string_view line) override;
   platform::DisplayTime BeforeStatusRead() override;
   HostGate& gate() { return gate_; }
+  // The user typed Ctrl-Break (not the script): a key read or console line
+  // ends the run, and should none come within kBreakGrace, the host does.
+  bool break_typed() const { return break_typed_at_.has_value(); }
+  static constexpr std::chrono::milliseconds kBreakGrace{250};
   // The last line the console wrote, for the host's hints.
   const std::string& last_console_line() const { return last_line_; }
 
@@ -86,6 +91,7 @@ class Session : public platform::Host {
   uint64_t last_call_waits_ = 0;             // ... at the previous test or read
   std::optional<uint64_t> last_read_ticks_;  // the clock at the previous status read
   HostGate gate_;
+  std::optional<HostTime> break_typed_at_;
   std::vector<TypedKey> typed_;
 };
 

@@ -14,8 +14,12 @@
 
 namespace host {
 
-Watchdog::Watchdog(const char* name, HostGate& gate, Backend& backend, FrameRecorder& recorder)
-    : name_(name), gate_(gate), backend_(backend), recorder_(recorder) {
+Watchdog::Watchdog(const char* name, Session& session, Backend& backend, FrameRecorder& recorder)
+    : name_(name),
+      session_(session),
+      gate_(session.gate()),
+      backend_(backend),
+      recorder_(recorder) {
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
   // The thread takes no signals: each must reach the program's thread,
   // whose waits (a poll on the terminal, SIGWINCH's redraw) it wakes. It is
@@ -60,7 +64,7 @@ void Watchdog::Run() {
     } catch (const HostError& e) {
       EndRun(e.what());
     }
-    if (InterruptRequested()) EndRun(nullptr);
+    if (InterruptRequested() || session_.break_typed()) EndRun(nullptr);
     gate_.Release();
   }
 }

@@ -5,7 +5,8 @@
 // never see it. Once the program has made no host call for a short grace
 // time, the watchdog takes the host's gate (host_gate.h) and asks the
 // backend to look for the user's request to end (Backend::WatchWhileBusy);
-// if an interrupt is then requested it ends the run itself: "^C", every
+// if an interrupt is then requested, or the user's Ctrl-Break has reached
+// the machine but no key read to honour it, it ends the run itself: "^C", every
 // output finished whole up to its last frame, the terminal given back, exit
 // code 255, without touching the emulated machine, which the program's
 // thread goes on using until the process ends. It never waits for the
@@ -21,6 +22,7 @@
 #include "host/backend.h"
 #include "host/frames.h"
 #include "host/host_gate.h"
+#include "host/session.h"
 
 namespace host {
 
@@ -31,7 +33,7 @@ class Watchdog {
   static constexpr std::chrono::milliseconds kGrace{250};
   static constexpr std::chrono::milliseconds kTick{50};
 
-  Watchdog(const char* name, HostGate& gate, Backend& backend, FrameRecorder& recorder);
+  Watchdog(const char* name, Session& session, Backend& backend, FrameRecorder& recorder);
   ~Watchdog();
   Watchdog(const Watchdog&) = delete;
   Watchdog& operator=(const Watchdog&) = delete;
@@ -42,6 +44,7 @@ class Watchdog {
   [[noreturn]] void EndRun(const char* failure);
 
   const char* name_;
+  Session& session_;
   HostGate& gate_;
   Backend& backend_;
   FrameRecorder& recorder_;

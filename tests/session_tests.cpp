@@ -53,6 +53,7 @@ class FakeBackend : public host::Backend {
 
   host::HostTime now = host::HostTime{} + std::chrono::hours(1);
   std::vector<std::pair<host::HostTime, uint16_t>> keys;  // when the user types what
+  std::vector<host::HostTime> breaks;                     // when the user types Ctrl-Break
   std::optional<microseconds> step;
   microseconds late{0};       // how much later than asked a wait ends
   int interrupt_in_wait = 0;  // the wait (from 1) in which an interrupt comes
@@ -61,6 +62,10 @@ class FakeBackend : public host::Backend {
 
  private:
   void TypeDue(std::vector<host::TypedKey>& typed) {
+    while (!breaks.empty() && breaks.front() <= now) {
+      typed.push_back({host::TypedKey::Kind::kCtrlBreak, 0});
+      breaks.erase(breaks.begin());
+    }
     while (!keys.empty() && keys.front().first <= now) {
       typed.push_back({host::TypedKey::Kind::kKey, keys.front().second});
       keys.erase(keys.begin());
@@ -263,6 +268,20 @@ TEST(RealTimeSession, AKeyTestOnAStillScreenRestsUntilAKeyOrTheNextRefresh) {
     EXPECT_EQ(platform::KeyPressed(), c.key_at_us >= 0);
     EXPECT_EQ(run.Now(), c.end_us);
   }
+}
+
+TEST(RealTimeSession, AUserBreakThatNoKeyReadHonoursEndsTheRunSoon) {
+  // A loop of keyboard tests that ignores what it finds: the break's word
+  // is seen, and the run ends at the first test once the grace has passed.
+  RealTimeRun run("", 70, true);
+  run.backend.breaks.push_back(run.start + microseconds(1000));
+  run.backend.now = run.start + microseconds(2000);
+  EXPECT_TRUE(platform::KeyPressed());
+  run.backend.now += host::Session::kBreakGrace - microseconds(1);
+  EXPECT_TRUE(platform::KeyPressed());
+  run.backend.now += microseconds(1);
+  EXPECT_EQ(ExitCode([] { platform::KeyPressed(); }), 255);
+  EXPECT_EQ(run.backend.lines, std::vector<std::string>{"^C"});
 }
 
 }  // namespace
