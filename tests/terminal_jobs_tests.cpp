@@ -52,6 +52,13 @@ TEST(TerminalJobs, StopAndForegroundAgain) {
   for (const Stop& s : stops) {
     PtyProgram shell("/bin/bash", {"--norc", "--noprofile", "--noediting", "-i"});
     ASSERT_TRUE(shell.started());
+    // The program has left the alternate screen and the shell prompts.
+    const auto prompt_on_main_screen = [&] {
+      const std::string& out = shell.out();
+      const size_t leave = out.rfind("\x1b[?1049l"), enter = out.rfind("\x1b[?1049h");
+      return leave != std::string::npos && (enter == std::string::npos || leave > enter) &&
+             out.find("$ ", leave) != std::string::npos;
+    };
     shell.Type("PS1='$ '; set -b\r");
     ASSERT_TRUE(shell.Shows("$ ")) << s.what;
     const std::string program = std::string(SCALER_BIN_DIR) + "/stretch2";
@@ -65,13 +72,8 @@ TEST(TerminalJobs, StopAndForegroundAgain) {
       shell.Type("\r");
       if (s.signal) kill(ChildOf(shell.pid()), s.signal);
       shell.Type(s.keys);
-      ASSERT_TRUE(shell.ReadUntil([&] {
-        const std::string& out = shell.out();
-        const size_t leave = out.rfind("\x1b[?1049l");
-        return leave != std::string::npos && leave > out.rfind("\x1b[?1049h") &&
-               out.find("$ ", leave) != std::string::npos;
-      })) << s.what
-          << ": the prompt on the main screen";
+      ASSERT_TRUE(shell.ReadUntil(prompt_on_main_screen))
+          << s.what << ": the prompt on the main screen";
       EXPECT_FALSE(Raw(shell.Now())) << s.what << ": line mode for the shell";
     }
     shell.Forget();
@@ -87,7 +89,10 @@ TEST(TerminalJobs, StopAndForegroundAgain) {
       ASSERT_TRUE(shell.Shows("\x1b[?2026l")) << s.what << ": the animation";
       shell.Type(" ");
     }
-    ASSERT_TRUE(shell.Shows("\x1b[?1049l")) << s.what << ": the end";
+    // The shell's prompt, not only the main screen: what is typed before the
+    // program has given the terminal back to line mode reaches the shell
+    // unechoed, its Enter a bare CR that ends no line.
+    ASSERT_TRUE(shell.ReadUntil(prompt_on_main_screen)) << s.what << ": the end";
     shell.Type("echo rc=$?\r");
     EXPECT_TRUE(shell.Shows("rc=0")) << s.what;
     EXPECT_FALSE(Raw(shell.Now())) << s.what;
