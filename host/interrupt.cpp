@@ -1,8 +1,11 @@
 #include "host/interrupt.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "host/exit_codes.h"
 #include "host/output/write_deadline.h"
@@ -13,15 +16,50 @@ namespace host {
 namespace {
 
 std::atomic<bool> g_interrupt{false};
+// The wake pipe's ends, non-blocking: a handler never waits on a full one,
+// and a full one already wakes the wait.
+int g_wake[2] = {-1, -1};
+
+void OpenWakePipe() {
+#ifndef __EMSCRIPTEN__  // no signals there
+  if (g_wake[0] >= 0) return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  g_wake[1] = fds[1];
+  g_wake[0] = fds[0];
+#endif
+}
 
 extern "C" void OnSignal(int) {
   g_interrupt.store(true);
   BeginWriteDeadline();
+  WakeWaits();
 }
 
 }  // namespace
 
+int WakeFd() {
+  return g_wake[0];
+}
+
+void WakeWaits() {
+  if (g_wake[1] < 0) return;
+  const int saved = errno;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t n = write(g_wake[1], &byte, 1);
+  errno = saved;
+}
+
+void DrainWakes() {
+  if (g_wake[0] < 0) return;
+  char bytes[64];
+  while (read(g_wake[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
 void InstallInterruptHandlers() {
+  // Before the handlers, which write to it.
+  OpenWakePipe();
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -48,6 +86,7 @@ bool InterruptRequested() {
 void RequestInterrupt() {
   g_interrupt.store(true);
   BeginWriteDeadline();
+  WakeWaits();
 }
 void ClearInterrupt() {
   g_interrupt.store(false);

@@ -17,6 +17,17 @@ bool InterruptRequested();
 void RequestInterrupt();
 void ClearInterrupt();
 
+// A wait that blocks without a time limit must not miss a signal that
+// came after it looked at the flags and before it blocked. WakeFd() is the
+// read end of a pipe to poll beside what the wait waits for: every handler
+// of the host (these, the terminal's SIGWINCH, SIGTSTP, SIGCONT) writes a
+// byte to it with WakeWaits() (async-signal-safe). A wait drains it with
+// DrainWakes() before it looks at the flags, so that a signal after the
+// look leaves a byte that ends the poll at once. -1 where there is none.
+int WakeFd();
+void WakeWaits();
+void DrainWakes();
+
 // Ends the program with "^C" and kBreak if an interrupt was requested.
 void HonourInterrupt();
 

@@ -226,7 +226,11 @@ class TerminalBackend final : public Backend {
   // Reads keys and writes output until `until`, an interrupt, or (when
   // `until_key`) a key.
   void WaitUntil(HostTime until, bool until_key) {
-    while (!InterruptRequested() && !(until_key && !typed_.empty())) {
+    for (;;) {
+      // Emptied before the flags are looked at (here and in Pump): a signal
+      // from now on wakes the poll below.
+      DrainWakes();
+      if (InterruptRequested() || (until_key && !typed_.empty())) return;
       Pump();
       const Clock::time_point now = Clock::now();
       if (now >= until) return;
@@ -234,8 +238,9 @@ class TerminalBackend final : public Backend {
       if (decoder_.pending()) wake = std::min(wake, FlushDue());
       if (dirty_ && in_flight_ > 0 && !request_unsent_) wake = std::min(wake, answer_due_);
       if (dirty_ && in_flight_ == 0 && rest_until_ > now) wake = std::min(wake, rest_until_);
-      pollfd fds[2] = {{tty_->input_fd(), POLLIN, 0}, {tty_->output_fd(), POLLOUT, 0}};
-      const nfds_t n = pending_output() ? 2 : 1;
+      pollfd fds[3] = {
+          {tty_->input_fd(), POLLIN, 0}, {WakeFd(), POLLIN, 0}, {tty_->output_fd(), POLLOUT, 0}};
+      const nfds_t n = pending_output() ? 3 : 2;
       const auto ms = wake == HostTime::max()
                           ? -1
                           : std::chrono::ceil<milliseconds>(std::max(wake - now, {})).count();

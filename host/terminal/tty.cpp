@@ -145,6 +145,7 @@ extern "C" void OnCrash(int signal) {
 
 extern "C" void OnWinch(int) {
   g_resized = 1;
+  WakeWaits();
 }
 
 extern "C" void OnJobSignal(int signal) {
@@ -152,6 +153,7 @@ extern "C" void OnJobSignal(int signal) {
     g_stop_asked = 1;
   else
     g_continued = 1;
+  WakeWaits();
 }
 
 void SetAction(int signal, void (*handler)(int), struct sigaction* previous) {
