@@ -69,8 +69,13 @@ TEST(TerminalJobs, StopAndForegroundAgain) {
       EXPECT_EQ(shell.out().find("\x1b[?2026h"), std::string::npos) << s.what;
     } else {
       ASSERT_TRUE(shell.Shows("\x1b[?2026l")) << s.what << ": a first frame";
-      shell.Type("\r");
-      if (s.signal) kill(ChildOf(shell.pid()), s.signal);
+      // Past the title before Ctrl-Z. The signal comes at the title's key
+      // wait: an Enter typed just before it might not be read before the
+      // stop, and would go to the shell with "fg".
+      if (s.signal)
+        kill(ChildOf(shell.pid()), s.signal);
+      else
+        shell.Type("\r");
       shell.Type(s.keys);
       ASSERT_TRUE(shell.ReadUntil(prompt_on_main_screen))
           << s.what << ": the prompt on the main screen";
@@ -83,9 +88,10 @@ TEST(TerminalJobs, StopAndForegroundAgain) {
     ASSERT_TRUE(shell.Shows("\x1b[?2026l")) << s.what << ": redrawn";
     // One key, no Enter, and it is taken: past the title, or the end of
     // the animation.
+    const bool at_title = *s.suffix || s.signal;
     shell.Forget();
-    shell.Type(*s.suffix ? "\r" : " ");
-    if (*s.suffix) {
+    shell.Type(at_title ? "\r" : " ");
+    if (at_title) {
       ASSERT_TRUE(shell.Shows("\x1b[?2026l")) << s.what << ": the animation";
       shell.Type(" ");
     }
