@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -338,9 +339,14 @@ TEST_F(WindowTest, ResizedWindowLetterboxes) {
       return true;
     };
     const Shot shot = run->ShotWhere(letterboxed);
-    EXPECT_TRUE(letterboxed(shot)) << c.what << ": " << shot.width << "x" << shot.height << std::hex
-                                   << " middle " << in_box(shot, 80, 50) << " bar "
-                                   << (box.x > 0 ? shot.at(box.x / 2, 10) : shot.at(10, box.y / 2));
+    // Its pixels only where it has the size asked for: a shot of the window
+    // before the resize (or none at all) has not as many.
+    std::ostringstream pixels;
+    if (shot.width == c.width && shot.height == c.height)
+      pixels << std::hex << " middle " << in_box(shot, 80, 50) << " bar "
+             << (box.x > 0 ? shot.at(box.x / 2, 10) : shot.at(10, box.y / 2));
+    EXPECT_TRUE(letterboxed(shot))
+        << c.what << ": " << shot.width << "x" << shot.height << pixels.str();
     run->Keys("Return");
     run->Keys("Return");
     run->Keys("Return");
