@@ -96,6 +96,18 @@ add_custom_target(man_pages ALL DEPENDS ${scaler_man_compressed})
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL programs dev)
+if(EMSCRIPTEN)
+  # The web build packages its kit alone (devel/web.cmake): WebAssembly and
+  # the page, the same on every machine; the headers are the development
+  # package's, of the same version.
+  set(CPACK_COMPONENTS_ALL web)
+  set(CPACK_DEBIAN_WEB_PACKAGE_NAME scaler-demos-web)
+  set(CPACK_DEBIAN_WEB_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_WEB_PACKAGE_ARCHITECTURE all)
+  set(CPACK_DEBIAN_WEB_PACKAGE_DEPENDS "scaler-demos-dev (= ${PROJECT_VERSION}), emscripten")
+  set(CPACK_COMPONENT_WEB_DESCRIPTION
+      "MCGA, the emulated PC and the web backend compiled to WebAssembly, with the demos' page and a CMake package for emcmake: a mode 13h program of one's own built into a web page that runs it as the demos' page does.")
+endif()
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME scaler-demos)
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME scaler-demos-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
@@ -120,8 +132,10 @@ list(JOIN programs ", " names)
 set(CPACK_PACKAGE_DESCRIPTION
     "${names} and ${last}: DOS graphics demos of 1996, on a small emulated PC: in a window, a terminal or headless with recordings; pcxtool makes pictures for them.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+if(NOT EMSCRIPTEN)  # the host's tools know nothing of WebAssembly
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_STRIP_FILES ON)
+endif()
 include(CPack)

@@ -26,6 +26,10 @@
 # SCALER_PROGRAM_NO_INSTALL set, a program is neither installed nor in the
 # list: the example, built in this tree for its tests.
 #
+# Against the web kit (devel/web.cmake, emcmake), NAME is NAME.js, a
+# program for the page (cmake/ScalerWebProgram.cmake), and the page is
+# written beside it.
+#
 # The target `recordings` records docs/NAME.gif of every program with a
 # RECORDING. Everything else that needs the list reads it from here:
 # scaler_programs(VAR) in CMake, and at the end of the configuration the
@@ -161,6 +165,14 @@ int main(int argc, char** argv) {
     SCALER_SUMMARY "${arg_SUMMARY}"
     SCALER_KEYS "${arg_KEYS}"
     SCALER_RECORDING "${arg_RECORDING}")
+  if(arg_DRIVE_C)
+    get_filename_component(drive ${arg_DRIVE_C} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_target_properties(${name} PROPERTIES SCALER_DRIVE_C ${drive})
+  endif()
+  # Built against the web kit: a program for the page (ScalerWebProgram.cmake).
+  if(DEFINED SCALER_WEB_KIT_FONTS)
+    scaler_web_program(${name} FONTS ${SCALER_WEB_KIT_FONTS})
+  endif()
   if(NOT SCALER_PROGRAM_NO_INSTALL)
     install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     set_property(GLOBAL APPEND PROPERTY SCALER_PROGRAMS ${name})
@@ -269,6 +281,11 @@ function(scaler_add_frames_test name)
     message(FATAL_ERROR
       "scaler_add_frames_test(NAME PROGRAM target [KEYS file] EXPECT file): "
       "${name} ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  # scaler-frames runs the program natively; the page has its own tests.
+  if(EMSCRIPTEN)
+    message(STATUS "${name}: the frames test is the native build's, not the web build's")
+    return()
   endif()
   get_filename_component(expect ${arg_EXPECT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   if(arg_KEYS)

@@ -7,12 +7,15 @@
 # no build type is optimised; a program without pictures offers none in
 # --help; a console probe's colours reach its frames' digests; a program
 # without SCALER_PROGRAM fails to configure (and to link), naming it.
+# With the web kit's package (scripts/web.sh builds it) unpacked beside
+# them, examples/ built with emcmake is a page that shows in chromium the
+# frames of the native plasma.
 #   scripts/example.sh            the check
 #   scripts/example.sh --help     this text
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
-  sed -n '2,11s/^# \{0,1\}//p' "$0"
+  sed -n '2,14s/^# \{0,1\}//p' "$0"
   exit 0
 fi
 dir=${BUILD_DIR:-build}
@@ -131,3 +134,23 @@ if pc_build "$scratch/undeclared-pc" "$scratch/undeclared/plasma.cpp" 2>"$scratc
   exit 1
 fi
 echo "linked without SCALER_PROGRAM: $(grep -o 'undefined reference to .*SCALER_PROGRAM.' "$scratch/undeclared-pc.log" | head -1)"
+
+# A page of one's own: the web kit's package (the web build's) unpacked
+# beside the others, and examples/ built with emcmake against them alone.
+scripts/web.sh >/dev/null
+scripts/install-deps.sh --only chromium
+web_deb=$(ls -t "${WEB_BUILD_DIR:-build-web}"/scaler-demos-web_*.deb | head -1)
+dpkg -x "$web_deb" "$scratch/root"
+echo "unpacked $(basename "$web_deb")"
+if grep -rlaF -- "$(pwd -P)" "$prefix/share/scaler-demos/web"; then
+  echo "$0: the web kit holds a path of the build" >&2
+  exit 1
+fi
+NODE_PATH=${NODE_PATH:-/usr/share/nodejs} emcmake cmake -S examples -B "$scratch/plasma-web" -G Ninja \
+  -DScalerDemos_DIR="$prefix/share/scaler-demos/web/cmake" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+NODE_PATH=${NODE_PATH:-/usr/share/nodejs} cmake --build "$scratch/plasma-web" >/dev/null
+for file in index.html web.js web.css programs.js plasma.js; do
+  [ -f "$scratch/plasma-web/bin/$file" ] || { echo "$0: the page has no $file" >&2; exit 1; }
+done
+tests/web/run.sh --example "$scratch/plasma-web/bin" "$scratch/plasma/bin"
+echo "built with emcmake against the web kit: its page shows plasma in chromium, as headless"

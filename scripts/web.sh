@@ -3,7 +3,8 @@
 # Debian's emscripten (installed if missing) into build-web/, and puts the
 # page and the programs (each with drive C: and the console fonts inside)
 # into build-web/site/, a static folder that any web server can host and
-# that also opens from disk (file://).
+# that also opens from disk (file://); and the web kit's package,
+# build-web/scaler-demos-web_*.deb, for pages of one's own.
 #   scripts/web.sh                 build the site
 #   scripts/web.sh --test          build, run the unit tests under node and
 #                                  the page's tests in chromium
@@ -17,7 +18,7 @@ site=$dir/site
 mode=${1:-}
 case "$mode" in
   "" | --test | --serve) ;;
-  -h | --help) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -h | --help) sed -n '2,14s/^# \{0,1\}//p' "$0"; exit 0 ;;
   *) echo "usage: $0 [--test | --serve [PORT]]" >&2; exit 64 ;;
 esac
 port=${2:-8000}
@@ -57,6 +58,11 @@ for program in $(cut -f1 "$dir/programs.tsv"); do
   cp "$dir/demos/$program.js" "$site/"
 done
 echo "site: $site ($(du -sh "$site" | cut -f1))"
+
+# The web kit, the package scaler-demos-web (devel/web.cmake), for
+# programs of one's own: scripts/example.sh builds examples/ with it.
+(cd "$dir" && cpack -G DEB >/dev/null)
+echo "web kit: $(ls -t "$dir"/scaler-demos-web_*.deb | head -1)"
 
 case "$mode" in
   --test)

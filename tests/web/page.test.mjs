@@ -18,8 +18,8 @@ import {chromium} from 'playwright-core';
 
 import {spawnSync} from 'node:child_process';
 
-import {decodePcx, encodePcx, encodePng, readIndexedPng, rgbaHash, runHeadless, serve, tempDir, webmSpanMs,
-        writeFile} from './support.mjs';
+import {assertSameFrames, decodePcx, encodePcx, encodePng, readIndexedPng, runHeadless, serve, tempDir,
+        webmSpanMs, writeFile} from './support.mjs';
 
 const site = process.env.SCALER_WEB_SITE;
 const bin = process.env.SCALER_BIN_DIR;
@@ -94,26 +94,6 @@ const litPixels = (page) => page.evaluate(() => {
   for (let i = 0; i < data.length; i += 4) if (data[i] + data[i + 1] + data[i + 2] > 60) lit++;
   return lit;
 });
-
-// The page's frames against the capture's: number, clock, mode, and the
-// pixels (graphics) or the characters (text).
-function assertSameFrames(shown, capture) {
-  assert.equal(shown.length, capture.frames.length, 'frame count');
-  for (let k = 0; k < shown.length; k++) {
-    const page = shown[k], native = capture.frames[k];
-    const what = `frame ${native.number}`;
-    assert.equal(page.number, native.number, what);
-    assert.equal(page.clockMs, native.clockMs, `${what}: clock`);
-    assert.equal(page.mode, native.mode, `${what}: mode`);
-    if (native.mode === '13h') {
-      assert.deepEqual([page.width, page.height], [320, 200], `${what}: size`);
-      assert.equal(page.hash, rgbaHash(readIndexedPng(native.file)), `${what}: pixels`);
-    } else {
-      assert.deepEqual([page.width, page.height], [720, 400], `${what}: size`);
-      assert.equal(page.text, fs.readFileSync(native.file, 'latin1'), `${what}: text`);
-    }
-  }
-}
 
 // The page under test against the native program on the same drive C:.
 async function assertRunsAsNative(page, program, script, drive, runs = 1, inspect = null) {

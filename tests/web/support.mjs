@@ -1,6 +1,7 @@
 // What the page's tests need besides the browser: the site served on the
 // loopback, the native programs run headless with a capture, the capture's
 // PNG frames read back, and PCX pictures made from known pixels.
+import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -235,4 +236,24 @@ export function webmSpanMs(bytes) {
     at += size.value;
   }
   return times.length ? Math.max(...times) - Math.min(...times) : 0;
+}
+
+// The page's frames against the capture's: number, clock, mode, and the
+// pixels (graphics) or the characters (text).
+export function assertSameFrames(shown, capture) {
+  assert.equal(shown.length, capture.frames.length, 'frame count');
+  for (let k = 0; k < shown.length; k++) {
+    const page = shown[k], native = capture.frames[k];
+    const what = `frame ${native.number}`;
+    assert.equal(page.number, native.number, what);
+    assert.equal(page.clockMs, native.clockMs, `${what}: clock`);
+    assert.equal(page.mode, native.mode, `${what}: mode`);
+    if (native.mode === '13h') {
+      assert.deepEqual([page.width, page.height], [320, 200], `${what}: size`);
+      assert.equal(page.hash, rgbaHash(readIndexedPng(native.file)), `${what}: pixels`);
+    } else {
+      assert.deepEqual([page.width, page.height], [720, 400], `${what}: size`);
+      assert.equal(page.text, fs.readFileSync(native.file, 'latin1'), `${what}: text`);
+    }
+  }
 }

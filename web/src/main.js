@@ -210,6 +210,8 @@ function updateControls() {
     if (reason) button.title = reason;
     else button.removeAttribute('title');
   }
+  // A program that opens no picture takes no photo.
+  $('pictures').style.display = entry && !entry.picture ? 'none' : '';
 }
 
 canvas.addEventListener('focus', describe);
@@ -307,6 +309,10 @@ let pictureTurn = 0;  // the latest pick or drop wins
 async function takePicture(files) {
   const file = files[0];
   if (!file) return;
+  if (entry && !entry.picture) {
+    note(`${entry.name} opens no picture`, true);
+    return;
+  }
   const more = files.length > 1;
   const turn = ++pictureTurn;
   if (file.size > kMaxPictureBytes) {
@@ -544,6 +550,7 @@ function argv(module, args) {
 // Drive C: is in the module as shipped; the user's picture goes over the
 // program's, and picture=none takes it away.
 function preparePicture(FS, picture) {
+  if (!picture) return;
   const path = `/C/${picture}`;
   if (userPicture) {
     FS.writeFile(path, userPicture.bytes);
@@ -577,7 +584,9 @@ async function run(factory) {
       printErr: (line) => addLine(line, true),
     });
     preparePicture(module.FS, picture);
-    const args = [name, '--video', 'web', '--drive', 'C=/C'];
+    // Drive C: as the module holds it; a program without one gets none.
+    const args = [name, '--video', 'web'];
+    if (module.FS.analyzePath('/C').exists) args.push('--drive', 'C=/C');
     if (params.has('keys')) args.push('--keys', params.get('keys'));
     if (params.has('fps')) args.push('--fps', params.get('fps'));
     if (testMode && !statusNote) setStatus(`${name}: under test`);
