@@ -12,7 +12,6 @@
 #include "host/backends.h"
 #include "host/data_dir.h"
 #include "host/exit_codes.h"
-#include "host/host_error.h"
 #include "host/interrupt.h"
 #include "host/options.h"
 #include "host/output/escape.h"
@@ -148,7 +147,7 @@ bool ReadPicture(const char* name, const std::filesystem::path& path, PictureArg
 // --capture and --record, into `sinks`: every output is checked or opened
 // before any is touched (the capture folder is checked first, nothing
 // changes; the recording opened, a temporary made; only then the earlier
-// capture removed). Throws HostError when one cannot be.
+// capture removed). Throws scaler::Error when one cannot be.
 void OpenOutputs(const char* name, const HostOptions& options,
                  std::vector<std::unique_ptr<FrameSink>>& sinks) {
 #if SCALER_HAVE(RECORDERS)
@@ -158,9 +157,9 @@ void OpenOutputs(const char* name, const HostOptions& options,
     const bool to_stdout = IsStandardOutput(*options.record);
     // The console's lines, and any message, would go into the stream.
     if (to_stdout && StandardErrorSharesOutput())
-      throw HostError(
-          "--record into standard output needs a standard error of its own: "
-          "console lines would go into the recording (leave out 2>&1)");
+      throw scaler::Error(ExitCode::kCannotCreate,
+                          "--record into standard output needs a standard error of its own: "
+                          "console lines would go into the recording (leave out 2>&1)");
     int stale = 0;
     RecordRequest request;
     request.path = *options.record;
@@ -186,7 +185,8 @@ void OpenOutputs(const char* name, const HostOptions& options,
   (void)name;
   (void)sinks;
   if (options.capture_dir || options.record)
-    throw HostError("--capture and --record are not part of this build");
+    throw scaler::Error(ExitCode::kCannotCreate,
+                        "--capture and --record are not part of this build");
 #endif
 }
 
@@ -268,12 +268,15 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   std::vector<std::unique_ptr<FrameSink>> sinks;
   try {
     OpenOutputs(name, options, sinks);
-  } catch (const HostError& e) {
+  } catch (const scaler::Error& e) {
     if (InterruptRequested()) {  // the wait for an output was interrupted
       std::fputs("^C\n", stdout);
       return ToInt(ExitCode::kBreak);
     }
     std::fprintf(stderr, "%s: %s\n", name, e.what());
+    // Whatever failed while the outputs open (a write into a new temporary
+    // included), the output cannot be created; a write failure's own code is
+    // for the run.
     return ToInt(ExitCode::kCannotCreate);
   }
   SayWhatGivesWay(name, options, *backend);
@@ -293,7 +296,7 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
     std::fflush(stdout);
     HintMissingPicture(name, session, options.picture);
     return code;
-  } catch (const HostError& e) {
+  } catch (const scaler::Error& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", name, e.what());
     // An output given up on while the run was ending on an interrupt: the

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "host/exit_codes.h"
-#include "host/host_error.h"
 #include "host/interrupt.h"
 #include "host/output/write_deadline.h"
 
@@ -61,7 +60,7 @@ void Watchdog::Run() {
     }
     try {
       backend_.WatchWhileBusy();
-    } catch (const HostError& e) {
+    } catch (const scaler::Error& e) {
       EndRun(e.what());
     }
     if (InterruptRequested() || session_.break_typed()) EndRun(nullptr);
@@ -77,7 +76,7 @@ void Watchdog::EndRun(const char* failure) {
   try {
     if (!failure) backend_.ConsoleLine("^C");
     recorder_.Finish();
-  } catch (const HostError& e) {
+  } catch (const scaler::Error& e) {
     if (message.empty()) message = e.what();
   }
   std::fflush(stdout);

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "host/frames.h"
-#include "host/host_error.h"
 #include "host/png/png_writer.h"
 #include "host/record/capture.h"
 #include "host/record/gif_lzw.h"
@@ -25,6 +24,7 @@
 #include "host/record/workers.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
+#include "tools/convert/error.h"
 
 namespace {
 
@@ -285,11 +285,11 @@ TEST(Workers, QueueStaysBoundedAndFailuresReachTheCaller) {
       ++ran;
     });
   }
-  workers.Submit([](int) { throw HostError("a frame failed"); });
+  workers.Submit([](int) { throw scaler::Error(scaler::ExitCode::kIoError, "a frame failed"); });
   workers.WaitAll();
   EXPECT_EQ(ran, 20);
   EXPECT_LE(most, 2);
-  EXPECT_THROW(workers.RethrowFailure(), HostError);
+  EXPECT_THROW(workers.RethrowFailure(), scaler::Error);
   EXPECT_NO_THROW(workers.RethrowFailure()) << "once";
 }
 
@@ -303,7 +303,7 @@ TEST(Capture, AFrameThatCannotBeWrittenEndsTheRun) {
     for (int i = 0; i < 10; ++i) sink.OnFrame({i + 1, 0, *LookScreen(0)});
     sink.Finish(0);
     FAIL() << "finished";
-  } catch (const HostError& e) {
+  } catch (const scaler::Error& e) {
     EXPECT_EQ(std::string(e.what()),
               "cannot write '" + (dir / "cc" / "00002.png").string() + "': File exists");
   }

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "host/frames.h"
-#include "host/host_error.h"
 #include "host/record/gif_recorder.h"
 #include "host/text/console_font.h"
 #include "host/text/text_screen.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
+#include "tools/convert/error.h"
 
 namespace {
 
@@ -244,7 +244,7 @@ TEST(GifRecorder, KeepsOnlyAFinishedRecording) {
   }
   EXPECT_EQ(DecodeGif(path).frames.size(), 1u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
-  EXPECT_THROW(OpenGifRecorder(dir.path() / "no" / "such" / "folder.gif"), HostError);
+  EXPECT_THROW(OpenGifRecorder(dir.path() / "no" / "such" / "folder.gif"), scaler::Error);
 }
 
 // ---- A program run with both --capture and --record. ----

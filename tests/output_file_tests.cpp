@@ -23,7 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using host::OutputError;
 using host::OutputFile;
 using testing_support::TempDir;
 
@@ -173,8 +172,8 @@ TEST(OutputFile, AReaderThatTakesNothingIsGivenUpAfterTheDeadline) {
   try {
     out.Write(more);
     ADD_FAILURE() << "wrote it all";
-  } catch (const OutputError& e) {
-    EXPECT_EQ(e.error(), ETIMEDOUT);
+  } catch (const scaler::Error& e) {
+    EXPECT_EQ(e.system_error(), ETIMEDOUT);
     EXPECT_NE(std::string(e.what()).find("gave up writing '" + fifo.string() + "'"),
               std::string::npos)
         << e.what();
@@ -199,7 +198,7 @@ TEST_P(OutputRefused, WithOneLineAndNothingMade) {
   try {
     OutputFile out(destination);
     FAIL() << "opened";
-  } catch (const OutputError& e) {
+  } catch (const scaler::Error& e) {
     const std::string what = e.what();
     EXPECT_EQ(e.path(), destination);
     EXPECT_EQ(what.find('\n'), std::string::npos);
@@ -320,9 +319,9 @@ TEST(OutputFile, WriteFailureNamesThePathAndTheReason) {
   try {
     out.Write(kPicture.data(), kPicture.size());
     FAIL() << "wrote";
-  } catch (const OutputError& e) {
-    EXPECT_EQ(e.error(), ENOSPC);
-    EXPECT_EQ(e.reason(), "No space left on device");
+  } catch (const scaler::Error& e) {
+    EXPECT_EQ(e.system_error(), ENOSPC);
+    EXPECT_EQ(e.exit_code(), scaler::ExitCode::kIoError);
     EXPECT_EQ(e.path(), "/dev/full");
     EXPECT_STREQ(e.what(), "cannot write '/dev/full': No space left on device");
   }
@@ -343,8 +342,8 @@ TEST_P(CreateInFolderRefuses, AnExistingEntry) {
   try {
     host::CreateInFolder(folder.get(), "frames.tsv", planted);
     FAIL() << "created";
-  } catch (const OutputError& e) {
-    EXPECT_EQ(e.error(), EEXIST) << e.what();
+  } catch (const scaler::Error& e) {
+    EXPECT_EQ(e.system_error(), EEXIST) << e.what();
   }
   EXPECT_EQ(Slurp(dir.path() / "victim"), "precious");
   EXPECT_FALSE(fs::exists(dir.path() / "made-outside"));
@@ -368,7 +367,7 @@ TEST(CreateInFolder, CreatesANewFileAndRefusesPaths) {
   }
   EXPECT_EQ(Slurp(dir.path() / "00001.png"), "x");
   for (const char* name : {"", ".", "..", "../escape", "a/b"})
-    EXPECT_THROW(host::CreateInFolder(folder.get(), name, name), OutputError) << name;
+    EXPECT_THROW(host::CreateInFolder(folder.get(), name, name), scaler::Error) << name;
 }
 
 // The one way messages list names: commas, and the last word before the last.

@@ -33,7 +33,8 @@ class DriveFolder {
   DriveFolder() {
     std::string pattern = (fs::temp_directory_path() / "pcxtool-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
-      throw Error("cannot make a temporary folder: " + std::string(std::strerror(errno)));
+      throw scaler::Error(scaler::ExitCode::kFailure,
+                          "cannot make a temporary folder: " + std::string(std::strerror(errno)));
     path_ = pattern;
   }
   ~DriveFolder() {
@@ -49,19 +50,15 @@ class DriveFolder {
 };
 
 void WritePicture(const fs::path& folder, std::span<const uint8_t> file) {
-  try {
-    const host::UniqueFd dir = host::OpenFolder(folder);
-    host::UniqueFd fd = host::CreateInFolder(dir.get(), kHostName, folder / kHostName, 0600);
-    for (size_t done = 0; done < file.size();) {
-      const ssize_t n = ::write(fd.get(), file.data() + done, file.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw host::OutputError(folder / kHostName, errno);
-      done += static_cast<size_t>(n);
-    }
-    if (const int err = fd.Close()) throw host::OutputError(folder / kHostName, err);
-  } catch (const host::OutputError& e) {
-    throw Error(e.what());
+  const host::UniqueFd dir = host::OpenFolder(folder);
+  host::UniqueFd fd = host::CreateInFolder(dir.get(), kHostName, folder / kHostName, 0600);
+  for (size_t done = 0; done < file.size();) {
+    const ssize_t n = ::write(fd.get(), file.data() + done, file.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw host::WriteError(folder / kHostName, errno);
+    done += static_cast<size_t>(n);
   }
+  if (const int err = fd.Close()) throw host::WriteError(folder / kHostName, err);
 }
 
 // One load on a fresh machine, the screen buffer filled with `fill` first.

@@ -17,7 +17,7 @@ std::string Quote(const std::filesystem::path& path) {
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path, size_t max_size) {
   const auto fail = [&](const std::string& why) {
-    return Error("cannot read " + Quote(path) + ": " + why);
+    return scaler::Error(scaler::ExitCode::kFailure, "cannot read " + Quote(path) + ": " + why);
   };
   // Without blocking: opening a FIFO waits for a writer that may never come.
   struct stat st;
@@ -40,13 +40,9 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path, size_t max_size
 }
 
 void WriteOutput(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  try {
-    host::OutputFile out(path, host::OutputFile::Sync::kYes);
-    out.Write(bytes);
-    out.Commit();
-  } catch (const host::OutputError& e) {
-    throw Error(e.what());
-  }
+  host::OutputFile out(path, host::OutputFile::Sync::kYes);
+  out.Write(bytes);
+  out.Commit();
 }
 
 }  // namespace pcxkit

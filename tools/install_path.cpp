@@ -45,8 +45,9 @@ std::string Lookup(int folder, std::string_view name) {
   return std::string(name);
 }
 
-Error Refused(const fs::path& shown, const std::string& why) {
-  return Error("will not install through " + Quote(shown) + ": " + why);
+scaler::Error Refused(const fs::path& shown, const std::string& why) {
+  return scaler::Error(scaler::ExitCode::kFailure,
+                       "will not install through " + Quote(shown) + ": " + why);
 }
 
 }  // namespace
@@ -55,8 +56,10 @@ InstallPath OpenInstallPath(const fs::path& drive, const PictureSlot& slot, bool
   host::UniqueFd drive_fd(::open(drive.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!drive_fd) {
     if (errno == ENOENT || errno == ENOTDIR)
-      throw Error("drive folder " + Quote(drive) + " does not exist");
-    throw Error("cannot open " + Quote(drive) + ": " + std::strerror(errno));
+      throw scaler::Error(scaler::ExitCode::kFailure,
+                          "drive folder " + Quote(drive) + " does not exist");
+    throw scaler::Error(scaler::ExitCode::kFailure,
+                        "cannot open " + Quote(drive) + ": " + std::strerror(errno));
   }
   InstallPath out;
   const std::string folder = Lookup(drive_fd.get(), slot.folder);
@@ -64,41 +67,47 @@ InstallPath OpenInstallPath(const fs::path& drive, const PictureSlot& slot, bool
   struct stat st;
   if (::fstatat(drive_fd.get(), folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT)
-      throw Error("cannot open " + Quote(folder_shown) + ": " + std::strerror(errno));
+      throw scaler::Error(scaler::ExitCode::kFailure,
+                          "cannot open " + Quote(folder_shown) + ": " + std::strerror(errno));
     if (!create) {
       out.shown = folder_shown / slot.file;
       return out;
     }
     if (::mkdirat(drive_fd.get(), folder.c_str(), 0777) != 0 && errno != EEXIST)
-      throw Error("cannot create " + Quote(folder_shown) + ": " + std::strerror(errno));
+      throw scaler::Error(scaler::ExitCode::kFailure,
+                          "cannot create " + Quote(folder_shown) + ": " + std::strerror(errno));
   } else if (S_ISLNK(st.st_mode)) {
     throw Refused(folder_shown, "it is a link, and the picture goes only into the drive itself");
   } else if (!S_ISDIR(st.st_mode)) {
-    throw Error(Quote(folder_shown) + " is not a folder");
+    throw scaler::Error(scaler::ExitCode::kFailure, Quote(folder_shown) + " is not a folder");
   }
   out.folder = host::UniqueFd(
       ::openat(drive_fd.get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!out.folder) {
     if (errno == ELOOP || errno == ENOTDIR)
       throw Refused(folder_shown, "it is a link, and the picture goes only into the drive itself");
-    throw Error("cannot open " + Quote(folder_shown) + ": " + std::strerror(errno));
+    throw scaler::Error(scaler::ExitCode::kFailure,
+                        "cannot open " + Quote(folder_shown) + ": " + std::strerror(errno));
   }
   out.name = Lookup(out.folder.get(), slot.file);
   out.shown = folder_shown / out.name;
   if (::fstatat(out.folder.get(), out.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(st.st_mode))
       throw Refused(out.shown, "it is a link, and the picture goes only into the drive itself");
-    if (!S_ISREG(st.st_mode)) throw Error(Quote(out.shown) + " is not a regular file");
+    if (!S_ISREG(st.st_mode))
+      throw scaler::Error(scaler::ExitCode::kFailure, Quote(out.shown) + " is not a regular file");
     out.exists = true;
   } else if (errno != ENOENT) {
-    throw Error("cannot open " + Quote(out.shown) + ": " + std::strerror(errno));
+    throw scaler::Error(scaler::ExitCode::kFailure,
+                        "cannot open " + Quote(out.shown) + ": " + std::strerror(errno));
   }
   return out;
 }
 
 void WriteInstalled(const InstallPath& path, std::span<const uint8_t> bytes) {
   const auto fail = [&](int error) {
-    return Error("cannot write " + Quote(path.shown) + ": " + std::strerror(error));
+    return scaler::Error(scaler::ExitCode::kFailure,
+                         "cannot write " + Quote(path.shown) + ": " + std::strerror(error));
   };
   const int folder = path.folder.get();
   // A private temporary: O_EXCL and O_NOFOLLOW, so nothing planted under its
@@ -137,7 +146,8 @@ bool RemoveInstalled(const InstallPath& path) {
   if (!path.folder || !path.exists) return false;
   if (::unlinkat(path.folder.get(), path.name.c_str(), 0) == 0) return true;
   if (errno == ENOENT) return false;
-  throw Error("cannot remove " + Quote(path.shown) + ": " + std::strerror(errno));
+  throw scaler::Error(scaler::ExitCode::kFailure,
+                      "cannot remove " + Quote(path.shown) + ": " + std::strerror(errno));
 }
 
 }  // namespace pcxkit

@@ -22,10 +22,12 @@ int main(int argc, char** argv) {
       const std::filesystem::path folder = root / slot.folder;
       std::error_code ec;
       std::filesystem::create_directories(folder, ec);
-      if (ec) throw pcxkit::Error("cannot create " + pcxkit::Quote(folder) + ": " + ec.message());
+      if (ec)
+        throw scaler::Error(scaler::ExitCode::kFailure,
+                            "cannot create " + pcxkit::Quote(folder) + ": " + ec.message());
       pcxkit::WriteOutput(folder / slot.file, pcxkit::EncodePcx(slot.make()));
     }
-  } catch (const pcxkit::Error& e) {
+  } catch (const scaler::Error& e) {
     std::cerr << "make_pictures: " << e.what() << "\n";
     return host::ToInt(host::ExitCode::kFailure);
   }

@@ -40,18 +40,13 @@ fs::path UserDrive() {
   const fs::path data = host::UserDataDir();
   return data.empty() ? fs::path() : data / "C";
 }
-using pcxkit::Error;
+
 using pcxkit::Quote;
 
 constexpr int kOk = host::ToInt(host::ExitCode::kOk);
 constexpr int kFailure = host::ToInt(host::ExitCode::kFailure);
 constexpr int kUsage = host::ToInt(host::ExitCode::kUsage);
 constexpr int kOutputFailed = host::ToInt(host::ExitCode::kIoError);
-
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Where each program loads its picture, one line each for the usage.
 std::string SlotLines() {
@@ -144,7 +139,8 @@ void CheckOutputName(const std::string& output) {
   if (extension == ".pcx" || output.starts_with("/dev/")) return;
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
-  throw UsageError("pcxtool writes PCX files only: " + Quote(path) + " does not end in .pcx");
+  throw scaler::Error(scaler::ExitCode::kUsage,
+                      "pcxtool writes PCX files only: " + Quote(path) + " does not end in .pcx");
 }
 
 struct Args {
@@ -158,11 +154,11 @@ struct Args {
 
 Args Parse(int argc, char** argv) {
   Args args;
-  if (argc < 2) throw UsageError("no command given");
+  if (argc < 2) throw scaler::Error(scaler::ExitCode::kUsage, "no command given");
   args.command = argv[1];
   if (args.command != "convert" && args.command != "install" && args.command != "uninstall" &&
       args.command != "info")
-    throw UsageError("unknown command " + Quote(args.command));
+    throw scaler::Error(scaler::ExitCode::kUsage, "unknown command " + Quote(args.command));
   bool options_done = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -171,7 +167,8 @@ Args Parse(int argc, char** argv) {
     } else if (a == "--") {
       options_done = true;
     } else if (a == "--fit" || a == "--fill" || a == "--stretch") {
-      if (args.fit_given) throw UsageError("choose one of --fit, --fill and --stretch");
+      if (args.fit_given)
+        throw scaler::Error(scaler::ExitCode::kUsage, "choose one of --fit, --fill and --stretch");
       args.fit_given = true;
       args.convert.fit = a == "--fit"    ? pcxkit::FitMode::kFit
                          : a == "--fill" ? pcxkit::FitMode::kFill
@@ -182,7 +179,7 @@ Args Parse(int argc, char** argv) {
     } else if (a == "--drive" || a.starts_with("--drive=")) {
       std::string value;
       if (a == "--drive") {
-        if (++i >= argc) throw UsageError("--drive needs C=DIR");
+        if (++i >= argc) throw scaler::Error(scaler::ExitCode::kUsage, "--drive needs C=DIR");
         value = argv[i];
       } else {
         value = std::string(a.substr(8));
@@ -190,27 +187,31 @@ Args Parse(int argc, char** argv) {
       // C=DIR as the programs take it.
       const bool letter = value.size() >= 2 && value[1] == '=' &&
                           std::isalpha(static_cast<unsigned char>(value[0]));
-      if (!letter) throw UsageError("bad value " + Quote(value) + " for --drive: use C=DIR");
+      if (!letter)
+        throw scaler::Error(scaler::ExitCode::kUsage,
+                            "bad value " + Quote(value) + " for --drive: use C=DIR");
       if ((value[0] | 0x20) != 'c')
-        throw UsageError("the demos' pictures are on drive C:, not " + value.substr(0, 1) + ":");
+        throw scaler::Error(scaler::ExitCode::kUsage,
+                            "the demos' pictures are on drive C:, not " + value.substr(0, 1) + ":");
       args.drive = value.substr(2);
-      if (args.drive->empty()) throw UsageError("--drive needs C=DIR");
+      if (args.drive->empty()) throw scaler::Error(scaler::ExitCode::kUsage, "--drive needs C=DIR");
     } else {
-      throw UsageError("unknown option " + Quote(std::string(a)));
+      throw scaler::Error(scaler::ExitCode::kUsage, "unknown option " + Quote(std::string(a)));
     }
   }
   const size_t wanted = args.command == "info" || args.command == "uninstall" ? 1 : 2;
   if (args.positional.size() != wanted) {
-    throw UsageError(args.command == "convert"     ? "convert needs INPUT and OUTPUT"
-                     : args.command == "install"   ? "install needs INPUT and a program name"
-                     : args.command == "uninstall" ? "uninstall needs one program name"
-                                                   : "info needs one FILE");
+    throw scaler::Error(scaler::ExitCode::kUsage,
+                        args.command == "convert"     ? "convert needs INPUT and OUTPUT"
+                        : args.command == "install"   ? "install needs INPUT and a program name"
+                        : args.command == "uninstall" ? "uninstall needs one program name"
+                                                      : "info needs one FILE");
   }
   if (args.drive && args.command != "install" && args.command != "uninstall")
-    throw UsageError("--drive is for install and uninstall only");
+    throw scaler::Error(scaler::ExitCode::kUsage, "--drive is for install and uninstall only");
   if ((args.command == "info" || args.command == "uninstall") &&
       (args.fit_given || args.dither_given))
-    throw UsageError(args.command + " takes no conversion options");
+    throw scaler::Error(scaler::ExitCode::kUsage, args.command + " takes no conversion options");
   if (args.command == "convert") CheckOutputName(args.positional[1]);
   return args;
 }
@@ -221,7 +222,9 @@ pcxkit::Converted ConvertPcx(std::span<const uint8_t> bytes, pcxkit::ConvertOpti
   std::string problem;
   const auto pcx = pcxkit::DecodePcx(bytes, &problem);
   if (!pcx)
-    throw Error("a PCX that is not a well-formed 320x200 256-colour picture (" + problem + ")");
+    throw scaler::Error(
+        scaler::ExitCode::kFailure,
+        "a PCX that is not a well-formed 320x200 256-colour picture (" + problem + ")");
   pcxkit::RgbaImage image{pcxkit::kWidth, pcxkit::kHeight,
                           std::vector<uint8_t>(pcxkit::kPixelCount * 4)};
   for (size_t i = 0; i < pcxkit::kPixelCount; ++i) {
@@ -240,15 +243,16 @@ pcxkit::Converted ConvertFile(const fs::path& input, const pcxkit::ConvertOption
                                 std::min(bytes.size(), pcxkit::kPictureHeadSize));
     if (pcxkit::KindOfPicture(head) == pcxkit::PictureKind::kPcx) return ConvertPcx(bytes, options);
     return pcxkit::ConvertPicture(bytes, options);
-  } catch (const Error& e) {
-    throw Error("cannot read " + Quote(input) + ": " + e.what());
+  } catch (const scaler::Error& e) {
+    throw scaler::Error(scaler::ExitCode::kFailure,
+                        "cannot read " + Quote(input) + ": " + e.what());
   }
 }
 
 void RefuseToOverwrite(const fs::path& input, const fs::path& output) {
   std::error_code ec;
   if (fs::equivalent(input, output, ec))
-    throw Error("will not overwrite the input " + Quote(input));
+    throw scaler::Error(scaler::ExitCode::kFailure, "will not overwrite the input " + Quote(input));
 }
 
 // Where the report of a written picture goes: standard output, unless the
@@ -289,11 +293,15 @@ const char* FormatName(pcxkit::PictureKind kind) {
 fs::path DriveOf(const Args& args, bool create) {
   if (args.drive) return *args.drive;
   fs::path drive = UserDrive();
-  if (drive.empty()) throw Error("no home folder for your drive C:; give --drive C=DIR");
+  if (drive.empty())
+    throw scaler::Error(scaler::ExitCode::kFailure,
+                        "no home folder for your drive C:; give --drive C=DIR");
   if (create) {
     std::error_code ec;
     fs::create_directories(drive, ec);
-    if (ec) throw Error("cannot create " + Quote(drive) + ": " + ec.message());
+    if (ec)
+      throw scaler::Error(scaler::ExitCode::kFailure,
+                          "cannot create " + Quote(drive) + ": " + ec.message());
   }
   return drive;
 }
@@ -301,8 +309,8 @@ fs::path DriveOf(const Args& args, bool create) {
 const pcxkit::PictureSlot& SlotOf(const std::string& program) {
   const pcxkit::PictureSlot* slot = pcxkit::FindSlot(program);
   if (!slot)
-    throw UsageError("unknown program " + Quote(program) + " (" + pcxkit::ProgramNames(" or ") +
-                     ")");
+    throw scaler::Error(scaler::ExitCode::kUsage, "unknown program " + Quote(program) + " (" +
+                                                      pcxkit::ProgramNames(" or ") + ")");
   return *slot;
 }
 
@@ -311,12 +319,14 @@ int Uninstall(const Args& args) {
   const fs::path drive = DriveOf(args, false);
   std::error_code ec;
   if (!args.drive && !fs::is_directory(drive, ec))
-    throw Error("no picture of yours for " + std::string(slot.program) + ": " + Quote(drive) +
-                " does not exist");
+    throw scaler::Error(scaler::ExitCode::kFailure, "no picture of yours for " +
+                                                        std::string(slot.program) + ": " +
+                                                        Quote(drive) + " does not exist");
   const pcxkit::InstallPath path = pcxkit::OpenInstallPath(drive, slot, false);
   if (!pcxkit::RemoveInstalled(path))
-    throw Error("no picture of yours for " + std::string(slot.program) + ": " + Quote(path.shown) +
-                " does not exist");
+    throw scaler::Error(scaler::ExitCode::kFailure, "no picture of yours for " +
+                                                        std::string(slot.program) + ": " +
+                                                        Quote(path.shown) + " does not exist");
   std::cout << "removed " << Quote(path.shown) << "; " << slot.program << " shows "
             << (args.drive ? "the picture of its other drives" : "the picture it ships with")
             << " as " << slot.dos_path << " again\n";
@@ -330,8 +340,9 @@ int Run(const Args& args) {
     const std::string_view head(reinterpret_cast<const char*>(bytes.data()),
                                 std::min(bytes.size(), pcxkit::kPictureHeadSize));
     if (const char* format = FormatName(pcxkit::KindOfPicture(head)))
-      throw Error(Quote(file) + " is " + format +
-                  " picture, not a PCX: 'pcxtool convert' makes a PCX of it");
+      throw scaler::Error(scaler::ExitCode::kFailure,
+                          Quote(file) + " is " + format +
+                              " picture, not a PCX: 'pcxtool convert' makes a PCX of it");
     std::cout << "file: " << Quote(file) << "\n" << pcxkit::DescribePcx(bytes);
     return kOk;
   }
@@ -397,10 +408,13 @@ int Main(int argc, char** argv) {
   }
   try {
     return Run(Parse(argc, argv));
-  } catch (const UsageError& e) {
-    std::cerr << "pcxtool: " << e.what() << " (see 'pcxtool --help')\n";
-    return kUsage;
-  } catch (const Error& e) {
+  } catch (const scaler::Error& e) {
+    // pcxtool fails with one code whatever failed (a picture that cannot be
+    // read, a file that cannot be written); a usage error with its own.
+    if (e.exit_code() == scaler::ExitCode::kUsage) {
+      std::cerr << "pcxtool: " << e.what() << " (see 'pcxtool --help')\n";
+      return kUsage;
+    }
     std::cerr << "pcxtool: " << e.what() << "\n";
     return kFailure;
   } catch (const std::bad_alloc&) {

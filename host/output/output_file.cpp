@@ -70,28 +70,26 @@ std::string QuotePath(const fs::path& path) {
 void CheckReplaceable(const fs::path& target, const struct stat& st, const fs::path& shown) {
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     if (errno == EACCES || errno == EROFS || errno == EPERM)
-      throw OutputError(shown, errno,
-                        "cannot write " + QuotePath(shown) + ": " + std::strerror(errno) +
-                            " (the file is not writable; it is left as it is)");
-    throw OutputError(shown, errno);
+      throw WriteError(shown, errno,
+                       "cannot write " + QuotePath(shown) + ": " + std::strerror(errno) +
+                           " (the file is not writable; it is left as it is)");
+    throw WriteError(shown, errno);
   }
   struct stat folder;
-  if (::stat(FolderOf(target).c_str(), &folder) != 0) throw OutputError(shown, errno);
+  if (::stat(FolderOf(target).c_str(), &folder) != 0) throw WriteError(shown, errno);
   const uid_t me = ::geteuid();
   if ((folder.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && folder.st_uid != me)
-    throw OutputError(shown, EPERM,
-                      "cannot write " + QuotePath(shown) +
-                          ": it belongs to another user in a sticky folder; it is left as it is");
+    throw WriteError(shown, EPERM,
+                     "cannot write " + QuotePath(shown) +
+                         ": it belongs to another user in a sticky folder; it is left as it is");
 }
 
-OutputError::OutputError(const fs::path& path, int error)
-    : OutputError(path, error, "cannot write " + QuotePath(path) + ": " + std::strerror(error)) {}
+scaler::Error WriteError(const fs::path& path, int error) {
+  return WriteError(path, error, "cannot write " + QuotePath(path) + ": " + std::strerror(error));
+}
 
-OutputError::OutputError(const fs::path& path, int error, const std::string& message)
-    : std::runtime_error(message), path_(path), error_(error) {}
-
-std::string OutputError::reason() const {
-  return error_ == 0 ? std::string() : std::string(std::strerror(error_));
+scaler::Error WriteError(const fs::path& path, int error, const std::string& message) {
+  return scaler::Error(ExitCode::kIoError, message, path, error);
 }
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -127,22 +125,22 @@ OutputFile::OutputFile(fs::path destination, Sync sync)
     : destination_(std::move(destination)), sync_(sync) {
   struct stat st;
   if (::lstat(destination_.c_str(), &st) != 0) {
-    if (errno != ENOENT) throw OutputError(destination_, errno);
+    if (errno != ENOENT) throw WriteError(destination_, errno);
     // "folder/" names a folder, even one that is not there.
-    if (destination_.filename().empty()) throw OutputError(destination_, ENOENT);
+    if (destination_.filename().empty()) throw WriteError(destination_, ENOENT);
     OpenTemporary(destination_);
     return;
   }
   fs::path target = destination_;
   if (S_ISLNK(st.st_mode)) {
-    if (::stat(destination_.c_str(), &st) != 0) throw OutputError(destination_, errno);
+    if (::stat(destination_.c_str(), &st) != 0) throw WriteError(destination_, errno);
     if (S_ISREG(st.st_mode)) {
       std::error_code ec;
       target = fs::canonical(destination_, ec);
-      if (ec) throw OutputError(destination_, ec.value());
+      if (ec) throw WriteError(destination_, ec.value());
     }
   }
-  if (S_ISDIR(st.st_mode)) throw OutputError(destination_, EISDIR, FolderMessage(destination_));
+  if (S_ISDIR(st.st_mode)) throw WriteError(destination_, EISDIR, FolderMessage(destination_));
   if (!S_ISREG(st.st_mode) && OpenDirect(target, S_ISFIFO(st.st_mode))) return;
   // A file replaced keeps its permissions (a private file stays private).
   if (S_ISREG(st.st_mode)) {
@@ -161,18 +159,18 @@ bool OutputFile::OpenDirect(const fs::path& target, bool fifo) {
     for (;;) {
       fd = UniqueFd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
       if (fd || errno != ENXIO) break;
-      if (WriteDeadlineBegun()) throw OutputError(destination_, EINTR);
+      if (WriteDeadlineBegun()) throw WriteError(destination_, EINTR);
       ::usleep(50 * 1000);
     }
   } else {
     fd = UniqueFd(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
   }
   if (!fd) {
-    if (errno == EISDIR) throw OutputError(destination_, EISDIR, FolderMessage(destination_));
-    throw OutputError(destination_, errno);
+    if (errno == EISDIR) throw WriteError(destination_, EISDIR, FolderMessage(destination_));
+    throw WriteError(destination_, errno);
   }
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) throw OutputError(destination_, errno);
+  if (::fstat(fd.get(), &st) != 0) throw WriteError(destination_, errno);
   // Replaced by a regular file since it was looked at: take the usual way.
   if (S_ISREG(st.st_mode)) return false;
   // Writes wait for a slow reader in slices, so that an ending can give up
@@ -180,7 +178,7 @@ bool OutputFile::OpenDirect(const fs::path& target, bool fifo) {
   // own: a FIFO or /dev/stdout opened here is a description of its own.
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) != 0)
-    throw OutputError(destination_, errno);
+    throw WriteError(destination_, errno);
   target_ = target;
   fd_ = std::move(fd);
   return true;
@@ -191,7 +189,7 @@ void OutputFile::OpenTemporary(const fs::path& target) {
   std::string pattern = (FolderOf(target) / TemporaryPrefix(target.filename().string())).string();
   pattern.append(kRandomChars, 'X');
   UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-  if (!fd) throw OutputError(destination_, errno);
+  if (!fd) throw WriteError(destination_, errno);
   temporary_ = pattern;
   target_ = target;
   fd_ = std::move(fd);
@@ -199,7 +197,7 @@ void OutputFile::OpenTemporary(const fs::path& target) {
   if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     Discard();
-    throw OutputError(destination_, err);
+    throw WriteError(destination_, err);
   }
 }
 
@@ -236,7 +234,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(const void* data, std::size_t size) {
-  if (!fd_) throw OutputError(destination_, EBADF);
+  if (!fd_) throw WriteError(destination_, EBADF);
   WriteAll(fd_.get(), data, size, destination_);
 }
 
@@ -247,19 +245,19 @@ void WriteAll(int fd, const void* data, std::size_t size, const fs::path& shown)
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (WaitWritable(fd)) continue;
-      throw OutputError(shown, ETIMEDOUT,
-                        "gave up writing " + QuotePath(shown) + ": it took nothing for " +
-                            std::to_string(kWriteGrace.count() / 1000) +
-                            " s after the run was interrupted");
+      throw WriteError(shown, ETIMEDOUT,
+                       "gave up writing " + QuotePath(shown) + ": it took nothing for " +
+                           std::to_string(kWriteGrace.count() / 1000) +
+                           " s after the run was interrupted");
     }
-    if (n < 0) throw OutputError(shown, errno);
+    if (n < 0) throw WriteError(shown, errno);
     bytes += n;
     size -= static_cast<std::size_t>(n);
   }
 }
 
 void OutputFile::Commit() {
-  if (done_) throw OutputError(destination_, EBADF);
+  if (done_) throw WriteError(destination_, EBADF);
   int err = 0;
   if (!direct()) {
     if (::fchmod(fd_.get(), mode_ != 0 ? mode_ : CreationMode()) != 0) err = errno;
@@ -270,7 +268,7 @@ void OutputFile::Commit() {
   if (err == 0 && !direct() && ::rename(temporary_.c_str(), target_.c_str()) != 0) err = errno;
   if (err != 0) {
     Discard();
-    throw OutputError(destination_, err);
+    throw WriteError(destination_, err);
   }
   temporary_.clear();
   done_ = true;
@@ -319,17 +317,17 @@ int RemoveStaleTemporaries(const fs::path& destination) {
 
 UniqueFd OpenFolder(const fs::path& folder) {
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) throw OutputError(folder, errno);
+  if (!fd) throw WriteError(folder, errno);
   return fd;
 }
 
 UniqueFd CreateInFolder(int folder_fd, const std::string& name, const fs::path& shown,
                         mode_t mode) {
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-    throw OutputError(shown, EINVAL);
+    throw WriteError(shown, EINVAL);
   UniqueFd fd(::openat(folder_fd, name.c_str(),
                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
-  if (!fd) throw OutputError(shown, errno);
+  if (!fd) throw WriteError(shown, errno);
   return fd;
 }
 
@@ -340,7 +338,7 @@ UniqueFd CreateTemporaryInFolder(int folder_fd, const std::string& prefix, std::
     uint8_t random[kRandomChars];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
       if (errno == EINTR) continue;
-      throw OutputError(shown, errno);
+      throw WriteError(shown, errno);
     }
     std::string candidate = prefix;
     for (uint8_t r : random) candidate += kChars[r % (sizeof kChars - 1)];
@@ -350,25 +348,25 @@ UniqueFd CreateTemporaryInFolder(int folder_fd, const std::string& prefix, std::
       name = std::move(candidate);
       return fd;
     }
-    if (errno != EEXIST) throw OutputError(shown, errno);
+    if (errno != EEXIST) throw WriteError(shown, errno);
   }
-  throw OutputError(shown, EEXIST);
+  throw WriteError(shown, EEXIST);
 }
 
 bool PublishInFolder(int folder_fd, const std::string& temporary, const std::string& name,
                      const fs::path& shown) {
   if (::fchmodat(folder_fd, temporary.c_str(), CreationMode(), 0) != 0)
-    throw OutputError(shown, errno);
+    throw WriteError(shown, errno);
 #if defined(RENAME_NOREPLACE)  // not in every C library (the web build's has none)
   if (::renameat2(folder_fd, temporary.c_str(), folder_fd, name.c_str(), RENAME_NOREPLACE) == 0)
     return true;
   if (errno == EEXIST) return false;
-  if (errno != EINVAL && errno != ENOSYS) throw OutputError(shown, errno);
+  if (errno != EINVAL && errno != ENOSYS) throw WriteError(shown, errno);
 #endif
   // No RENAME_NOREPLACE here: a hard link also fails rather than replace.
   if (::linkat(folder_fd, temporary.c_str(), folder_fd, name.c_str(), 0) != 0) {
     if (errno == EEXIST) return false;
-    throw OutputError(shown, errno);
+    throw WriteError(shown, errno);
   }
   ::unlinkat(folder_fd, temporary.c_str(), 0);
   return true;

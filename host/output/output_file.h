@@ -30,7 +30,7 @@
 // that nobody holds was left by a killed run, and opening the same output
 // again removes it.
 //
-// Failures throw OutputError, which carries the path and the system's reason.
+// Failures throw scaler::Error (WriteError), which carries the path and the system's reason.
 #pragma once
 
 #include <sys/stat.h>
@@ -43,26 +43,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/exit_codes.h"
+
 namespace host {
 
 // The path in single quotes, control characters escaped, for messages.
 std::string QuotePath(const std::filesystem::path& path);
 
-class OutputError : public std::runtime_error {
- public:
-  // "cannot write 'PATH': REASON", REASON being strerror(error).
-  OutputError(const std::filesystem::path& path, int error);
-  // A message of its own, for faults the system does not name.
-  OutputError(const std::filesystem::path& path, int error, const std::string& message);
-
-  const std::filesystem::path& path() const { return path_; }
-  int error() const { return error_; }  // errno, or 0
-  std::string reason() const;           // strerror(error()), or empty
-
- private:
-  std::filesystem::path path_;
-  int error_;
-};
+// A failure to write an output, exit code ExitCode::kIoError, carrying the
+// path and errno: "cannot write 'PATH': REASON", REASON being
+// strerror(error); or a message of its own, for faults the system does not
+// name.
+scaler::Error WriteError(const std::filesystem::path& path, int error);
+scaler::Error WriteError(const std::filesystem::path& path, int error, const std::string& message);
 
 // A file descriptor closed when it goes.
 class UniqueFd {
@@ -90,7 +83,7 @@ class OutputFile {
  public:
   enum class Sync { kNo, kYes };  // kYes: fsync before the rename
 
-  // Opens the destination; throws OutputError.
+  // Opens the destination; throws scaler::Error.
   explicit OutputFile(std::filesystem::path destination, Sync sync = Sync::kNo);
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
@@ -108,7 +101,7 @@ class OutputFile {
   // Stale temporaries of this destination removed when it was opened.
   int stale_removed() const { return stale_removed_; }
 
-  // Writes all of it (partial writes and EINTR retried); throws OutputError.
+  // Writes all of it (partial writes and EINTR retried); throws scaler::Error.
   void Write(const void* data, std::size_t size);
   void Write(std::span<const std::uint8_t> bytes) { Write(bytes.data(), bytes.size()); }
 
@@ -133,7 +126,7 @@ class OutputFile {
   int stale_removed_ = 0;
 };
 
-// Throws OutputError naming `shown` unless the existing regular file `target`
+// Throws scaler::Error naming `shown` unless the existing regular file `target`
 // (whose status is `st`) is the user's to replace: one they could write in
 // place, and in a sticky folder their own (or the folder's). OutputFile
 // checks this before it makes a temporary; a capture for its earlier files.
@@ -150,10 +143,10 @@ std::string TemporaryPrefix(const std::string& destination_name);
 int RemoveStaleTemporaries(const std::filesystem::path& destination);
 
 // Writes all of it to `fd` (partial writes and EINTR retried); throws
-// OutputError naming `shown`.
+// scaler::Error naming `shown`.
 void WriteAll(int fd, const void* data, std::size_t size, const std::filesystem::path& shown);
 
-// Opens a folder to create files in with CreateInFolder; throws OutputError.
+// Opens a folder to create files in with CreateInFolder; throws scaler::Error.
 UniqueFd OpenFolder(const std::filesystem::path& folder);
 
 // Creates the new file `name` (no '/') in the folder open as folder_fd,
@@ -172,7 +165,7 @@ UniqueFd CreateTemporaryInFolder(int folder_fd, const std::string& prefix, std::
 // unless an entry (of any kind, a symlink included) already has it: renameat2
 // with RENAME_NOREPLACE, or where the file system has no such rename, a hard
 // link and the temporary's removal. Returns false when the name is taken;
-// throws OutputError on any other failure. Sets the mode a new file gets
+// throws scaler::Error on any other failure. Sets the mode a new file gets
 // (0666 less the umask) first.
 bool PublishInFolder(int folder_fd, const std::string& temporary, const std::string& name,
                      const std::filesystem::path& shown);

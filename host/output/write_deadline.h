@@ -4,7 +4,7 @@
 // waits for it, as any writer into a pipe does. Once the run is ending on
 // a signal (or a closed window), that wait is bounded: BeginWriteDeadline()
 // sets a deadline kWriteGrace ahead, and a write that has made no progress
-// by then gives up with an OutputError, so that the recording is abandoned
+// by then gives up with a scaler::Error, so that the recording is abandoned
 // (a temporary removed, a stream cut) and the program ends instead of
 // hanging in the write, or in a wait for the thread that makes it.
 #pragma once

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "host/host_error.h"
+#include "host/exit_codes.h"
 #include "host/png/png_writer.h"
 #include "host/record/workers.h"
 
@@ -22,11 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 
 [[noreturn]] void Fail(const fs::path& path, int error) {
-  throw HostError(OutputError(path, error).what());
+  throw WriteError(path, error);
 }
 
 [[noreturn]] void FailCreate(const fs::path& dir, int error) {
-  throw HostError("cannot create capture folder " + QuotePath(dir) + ": " + std::strerror(error));
+  throw scaler::Error(ExitCode::kCannotCreate, "cannot create capture folder " + QuotePath(dir) +
+                                                   ": " + std::strerror(error));
 }
 
 // The entries of a capture's names that are not regular files: a capture
@@ -41,16 +42,17 @@ void CheckEntries(const fs::path& dir) {
     if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode)) {
       ::closedir(d);
-      throw HostError("cannot write " + QuotePath(dir / name) +
-                      ": it is there and is not a file of a capture");
+      throw scaler::Error(
+          ExitCode::kCannotCreate,
+          "cannot write " + QuotePath(dir / name) + ": it is there and is not a file of a capture");
     }
     // A frame file or frames.tsv the user could not write in place is not
     // theirs to remove and make anew.
     try {
       CheckReplaceable(dir / name, st, dir / name);
-    } catch (const OutputError& e) {
+    } catch (const scaler::Error&) {
       ::closedir(d);
-      throw HostError(e.what());
+      throw;
     }
   }
   ::closedir(d);
@@ -84,7 +86,8 @@ int RemoveEarlierCapture(int folder, const fs::path& dir) {
 void LockFolder(int folder, const fs::path& dir) {
   if (::flock(folder, LOCK_EX | LOCK_NB) == 0) return;
   if (errno == EWOULDBLOCK)
-    throw HostError("cannot capture into " + QuotePath(dir) + ": another run is capturing into it");
+    throw scaler::Error(ExitCode::kCannotCreate, "cannot capture into " + QuotePath(dir) +
+                                                     ": another run is capturing into it");
   Fail(dir, errno);
 }
 
@@ -94,14 +97,14 @@ void WriteNewFile(int folder, const std::string& name, const fs::path& shown,
   UniqueFd fd = CreateInFolder(folder, name, shown);
   try {
     WriteAll(fd.get(), bytes.data(), bytes.size(), shown);
-  } catch (const OutputError&) {
+  } catch (const scaler::Error&) {
     fd.Reset();
     ::unlinkat(folder, name.c_str(), 0);
     throw;
   }
   if (const int error = fd.Close()) {
     ::unlinkat(folder, name.c_str(), 0);
-    throw OutputError(shown, error);
+    throw WriteError(shown, error);
   }
 }
 
@@ -164,11 +167,7 @@ CaptureSink::CaptureSink(fs::path dir, int threads) : dir_(std::move(dir)) {
   if (!S_ISDIR(st.st_mode)) FailCreate(dir_, ENOTDIR);
   if (::access(existing.c_str(), W_OK | X_OK) != 0) FailCreate(dir_, errno);
   if (existing == dir_) {
-    try {
-      folder_ = OpenFolder(dir_);
-    } catch (const OutputError& e) {
-      throw HostError(e.what());
-    }
+    folder_ = OpenFolder(dir_);
     LockFolder(folder_.get(), dir_);
     CheckEntries(dir_);
   }
@@ -185,25 +184,24 @@ int CaptureSink::Start() {
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (ec) FailCreate(dir_, ec.value());
-  try {
-    if (!folder_) {
-      folder_ = OpenFolder(dir_);
-      LockFolder(folder_.get(), dir_);
-    }
-    const int removed = RemoveEarlierCapture(folder_.get(), dir_);
-    index_ = CreateInFolder(folder_.get(), "frames.tsv", dir_ / "frames.tsv");
-    return removed;
-  } catch (const OutputError& e) {
-    throw HostError(e.what());
+  if (!folder_) {
+    folder_ = OpenFolder(dir_);
+    LockFolder(folder_.get(), dir_);
   }
+  const int removed = RemoveEarlierCapture(folder_.get(), dir_);
+  index_ = CreateInFolder(folder_.get(), "frames.tsv", dir_ / "frames.tsv");
+  return removed;
 }
 
 void CaptureSink::ThrowIfFailed() {
   try {
     workers_->RethrowFailure();
+  } catch (const scaler::Error&) {
+    Settle();
+    throw;
   } catch (const std::exception& e) {
     Settle();
-    throw HostError(e.what());
+    throw scaler::Error(ExitCode::kIoError, e.what());
   }
 }
 
@@ -279,9 +277,9 @@ void CaptureSink::WriteLanded() {
   if (lines.empty()) return;
   try {
     WriteLines(lines, names);
-  } catch (const OutputError& e) {
+  } catch (const scaler::Error&) {
     Settle();
-    throw HostError(e.what());
+    throw;
   }
 }
 
@@ -289,7 +287,7 @@ void CaptureSink::WriteLines(const std::string& lines, const std::vector<std::st
   try {
     WriteAll(index_.get(), lines.data(), lines.size(), dir_ / "frames.tsv");
     index_size_ += static_cast<off_t>(lines.size());
-  } catch (const OutputError&) {
+  } catch (const scaler::Error&) {
     // frames.tsv back to its whole lines, and the frames it cannot list gone.
     failed_ = true;
     if (::ftruncate(index_.get(), index_size_) != 0) {
@@ -325,8 +323,8 @@ int CaptureSink::Settle() {
   if (!lines.empty()) {
     try {
       WriteLines(lines, names);
-    } catch (const OutputError& e) {
-      error = e.error();
+    } catch (const scaler::Error& e) {
+      error = e.system_error();
     }
   }
   const int close_error = index_.Close();

@@ -39,14 +39,14 @@ class PngEncoder;
 class CaptureSink : public FrameSink {
  public:
   // Checks that the capture can be made in DIR, created if missing, and
-  // changes nothing yet; locks DIR when it is there. Throws HostError when
+  // changes nothing yet; locks DIR when it is there. Throws scaler::Error when
   // it cannot, or when another run holds DIR.
   explicit CaptureSink(std::filesystem::path dir, int threads = -1);
   ~CaptureSink() override;
 
   // Creates and locks DIR if missing, removes the files of an earlier
   // capture and creates frames.tsv. Returns how many files it removed;
-  // throws HostError.
+  // throws scaler::Error.
   int Start();
 
   void OnFrame(const Frame& frame) override;

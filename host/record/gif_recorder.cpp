@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/host_error.h"
+#include "host/exit_codes.h"
 #include "host/output/output_file.h"
 #include "host/record/gif_lzw.h"
 #include "host/record/recording_picture.h"
@@ -93,7 +93,9 @@ class GifMemory {
   explicit GifMemory(int height) {
     int error = 0;
     gif_ = EGifOpen(this, &GifMemory::Out, &error);
-    if (!gif_) throw HostError(std::string("cannot make a GIF: ") + Reason(error));
+    if (!gif_)
+      throw scaler::Error(ExitCode::kCannotCreate,
+                          std::string("cannot make a GIF: ") + Reason(error));
     EGifSetGifVersion(gif_, true);
     if (EGifPutScreenDesc(gif_, kGifWidth, height, 8, 0, nullptr) == GIF_ERROR) Fail();
   }
@@ -108,7 +110,8 @@ class GifMemory {
   // The bytes written since the last call.
   std::vector<uint8_t> Take() { return std::exchange(bytes_, {}); }
   [[noreturn]] void Fail() {
-    throw HostError(std::string("cannot make a GIF: ") + Reason(gif_->Error));
+    throw scaler::Error(ExitCode::kIoError,
+                        std::string("cannot make a GIF: ") + Reason(gif_->Error));
   }
 
   static const char* Reason(int error) {
@@ -239,11 +242,7 @@ class GifRecorder : public FrameSink {
 constexpr std::size_t kFlushBytes = 256 * 1024;
 
 OutputFile OpenOutput(const fs::path& path) {
-  try {
-    return OutputFile(path);
-  } catch (const OutputError& e) {
-    throw HostError(e.what());
-  }
+  return OutputFile(path);
 }
 
 GifRecorder::GifRecorder(const fs::path& path, int threads, bool four_by_three)
@@ -342,11 +341,7 @@ void GifRecorder::Put(const std::vector<uint8_t>& bytes) {
 }
 
 void GifRecorder::Flush() {
-  try {
-    out_.Write(buffer_.data(), buffer_.size());
-  } catch (const OutputError& e) {
-    throw HostError(e.what());
-  }
+  out_.Write(buffer_.data(), buffer_.size());
   buffer_.clear();
 }
 
@@ -358,11 +353,7 @@ void GifRecorder::Finish(uint64_t end_ms) {
   // The trailer.
   buffer_.push_back(0x3B);
   Flush();
-  try {
-    out_.Commit();
-  } catch (const OutputError& e) {
-    throw HostError(e.what());
-  }
+  out_.Commit();
 }
 
 }  // namespace

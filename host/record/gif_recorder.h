@@ -8,7 +8,7 @@
 
 namespace host {
 
-// Throws HostError when the file cannot be created. `threads` < 0: as many
+// Throws scaler::Error when the file cannot be created. `threads` < 0: as many
 // encoder threads as RecorderThreads() says. `stale_removed`, if given, is
 // set to the number of temporaries of a killed run removed. `four_by_three`:
 // 640x480 as a CRT showed the screen, otherwise 640x400 (square pixels).

@@ -28,14 +28,14 @@ struct OutputRow {
   // Of screens closer than this in the program's clock only the latest is
   // kept: "1/50 s", "millisecond".
   const char* slot;
-  // Opens the recording; throws HostError when it cannot be created.
+  // Opens the recording; throws scaler::Error when it cannot be created.
   // `stale_removed` is set to the temporaries of a killed run it removed.
   // Null for a video format, which the video recorder opens.
   std::unique_ptr<FrameSink> (*open)(const RecordRequest& request, int& stale_removed);
   const VideoFormat* video = nullptr;  // what a video format is made of
 };
 
-// Opens `row`'s recording, as its `open` says (throws HostError).
+// Opens `row`'s recording, as its `open` says (throws scaler::Error).
 std::unique_ptr<FrameSink> OpenOutput(const OutputRow& row, const RecordRequest& request,
                                       int& stale_removed);
 

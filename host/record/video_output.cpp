@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/host_error.h"
+#include "host/exit_codes.h"
 #include "host/module_loader.h"
 #include "host/record/video_module.h"
 
@@ -12,7 +12,7 @@ std::unique_ptr<FrameSink> OpenVideoOutput(const VideoFormat& format, const Reco
                                            int& stale_removed) {
   std::string why_not;
   const VideoModule* module = LoadModule<VideoModule>("video", why_not);
-  if (!module) throw HostError(why_not);
+  if (!module) throw scaler::Error(ExitCode::kCannotCreate, why_not);
   VideoRequest video;
   video.path = request.path;
   video.format = &format;

@@ -11,7 +11,7 @@
 
 namespace host {
 
-// Loads the module (once) and opens `format` there; throws HostError.
+// Loads the module (once) and opens `format` there; throws scaler::Error.
 std::unique_ptr<FrameSink> OpenVideoOutput(const VideoFormat& format, const RecordRequest& request,
                                            int& stale_removed);
 

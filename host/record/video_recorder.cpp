@@ -42,7 +42,7 @@ extern "C" {
 #include <map>
 #include <string>
 
-#include "host/host_error.h"
+#include "host/exit_codes.h"
 #include "host/output/output_file.h"
 #include "host/record/recording_picture.h"
 #include "host/record/workers.h"
@@ -62,11 +62,7 @@ std::string AvError(int error) {
 }
 
 OutputFile OpenOutput(const fs::path& path) {
-  try {
-    return OutputFile(path);
-  } catch (const OutputError& e) {
-    throw HostError(e.what());
-  }
+  return OutputFile(path);
 }
 
 // "key=value:key=value" as a dictionary.
@@ -74,7 +70,8 @@ AVDictionary* Options(const char* text) {
   AVDictionary* dict = nullptr;
   if (text && *text && av_dict_parse_string(&dict, text, "=", ":", 0) < 0) {
     av_dict_free(&dict);
-    throw HostError(std::string("bad recording options '") + text + "'");
+    throw scaler::Error(ExitCode::kCannotCreate,
+                        std::string("bad recording options '") + text + "'");
   }
   return dict;
 }
@@ -85,7 +82,8 @@ void CheckAllUsed(AVDictionary*& dict, const std::string& what) {
   const AVDictionaryEntry* left = av_dict_get(dict, "", nullptr, AV_DICT_IGNORE_SUFFIX);
   std::string name = left ? left->key : "";
   av_dict_free(&dict);
-  if (!name.empty()) throw HostError(what + " has no option '" + name + "'");
+  if (!name.empty())
+    throw scaler::Error(ExitCode::kCannotCreate, what + " has no option '" + name + "'");
 }
 
 // One palette entry in BT.601 limited range.
@@ -225,14 +223,17 @@ VideoRecorder::~VideoRecorder() {
 
 void VideoRecorder::OpenEncoder(const VideoFormat& format, bool square_pixels, int threads) {
   const AVCodec* codec = avcodec_find_encoder_by_name(format.encoder);
-  if (!codec) throw HostError(std::string("this libavcodec has no encoder ") + format.encoder);
+  if (!codec)
+    throw scaler::Error(ExitCode::kCannotCreate,
+                        std::string("this libavcodec has no encoder ") + format.encoder);
   const AVPixelFormat pixels = av_get_pix_fmt(format.pixel_format);
   if (pixels == AV_PIX_FMT_BGR0)
     convert_ = ToBgr0;
   else if (pixels == AV_PIX_FMT_YUV420P)
     convert_ = ToYuv420;
   else
-    throw HostError(std::string("no conversion to ") + format.pixel_format);
+    throw scaler::Error(ExitCode::kCannotCreate,
+                        std::string("no conversion to ") + format.pixel_format);
   codec_ = avcodec_alloc_context3(codec);
   packet_ = av_packet_alloc();
   frame_ = av_frame_alloc();
@@ -252,7 +253,9 @@ void VideoRecorder::OpenEncoder(const VideoFormat& format, bool square_pixels, i
     codec_->color_trc = AVCOL_TRC_IEC61966_2_1;
   }
   const AVOutputFormat* muxer = av_guess_format(format.muxer, nullptr, nullptr);
-  if (!muxer) throw HostError(std::string("this libavformat has no muxer ") + format.muxer);
+  if (!muxer)
+    throw scaler::Error(ExitCode::kCannotCreate,
+                        std::string("this libavformat has no muxer ") + format.muxer);
   if (muxer->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
   AVDictionary* options = Options(format.encoder_options);
@@ -263,8 +266,8 @@ void VideoRecorder::OpenEncoder(const VideoFormat& format, bool square_pixels, i
   }
   if (result < 0) {
     av_dict_free(&options);
-    throw HostError(std::string("cannot open the encoder ") + format.encoder + ": " +
-                    AvError(result));
+    throw scaler::Error(ExitCode::kCannotCreate, std::string("cannot open the encoder ") +
+                                                     format.encoder + ": " + AvError(result));
   }
   CheckAllUsed(options, std::string("the encoder ") + format.encoder);
 
@@ -308,7 +311,8 @@ void VideoRecorder::OpenMuxer(const VideoFormat& format) {
 void VideoRecorder::Check(int result, const char* what) {
   if (result >= 0) return;
   if (write_failure_) std::rethrow_exception(write_failure_);
-  throw HostError("cannot record " + shown_ + ": " + what + ": " + AvError(result));
+  throw scaler::Error(ExitCode::kIoError,
+                      "cannot record " + shown_ + ": " + what + ": " + AvError(result));
 }
 
 int VideoRecorder::WritePacket(void* opaque, uint8_t* data, int size) {
@@ -317,9 +321,9 @@ int VideoRecorder::WritePacket(void* opaque, uint8_t* data, int size) {
   try {
     self->out_.Write(data, static_cast<size_t>(size));
     return size;
-  } catch (const OutputError& e) {
-    self->write_failure_ = std::make_exception_ptr(HostError(e.what()));
-    return AVERROR(e.error() ? e.error() : EIO);
+  } catch (const scaler::Error& e) {
+    self->write_failure_ = std::current_exception();
+    return AVERROR(e.system_error() ? e.system_error() : EIO);
   }
 }
 
@@ -391,11 +395,7 @@ void VideoRecorder::Finish(uint64_t end_ms) {
   Check(av_write_trailer(format_), "cannot finish the file");
   avio_flush(io_);
   if (write_failure_) std::rethrow_exception(write_failure_);
-  try {
-    out_.Commit();
-  } catch (const OutputError& e) {
-    throw HostError(e.what());
-  }
+  out_.Commit();
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace host {
 
-// Throws HostError when the file cannot be created or the libraries lack
+// Throws scaler::Error when the file cannot be created or the libraries lack
 // what the format needs. `stale_removed`, if given, is set to the number of
 // temporaries of a killed run removed.
 std::unique_ptr<FrameSink> OpenVideoRecorder(const VideoRequest& request,

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/host_error.h"
+#include "host/exit_codes.h"
 #include "host/interrupt.h"
 #include "host/keys/host_keys.h"
 #include "host/terminal/cells.h"
@@ -272,7 +272,7 @@ class TerminalBackend final : public Backend {
     // Input that cannot be read will not be read later either.
     const std::string why = std::strerror(errno);
     GiveBack();
-    throw HostError("cannot read the terminal: " + why);
+    throw scaler::Error(ExitCode::kIoError, "cannot read the terminal: " + why);
   }
 
   void Decode(std::string_view bytes) {

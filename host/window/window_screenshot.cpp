@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/host_error.h"
+#include "host/exit_codes.h"
 #include "host/output/output_file.h"
 #include "host/png/png_writer.h"
 
@@ -27,27 +27,23 @@ std::string Name(int number) {
 fs::path SaveScreenshot(const fs::path& folder, Size size, std::span<const uint8_t> rgb) {
   PngEncoder encoder(6);
   const auto png = encoder.Rgb(size.width, size.height, rgb);
+  const UniqueFd dir = OpenFolder(folder);
+  std::string temp;
+  UniqueFd fd = CreateTemporaryInFolder(dir.get(), ".screenshot-", temp, folder / ".screenshot-");
   try {
-    const UniqueFd dir = OpenFolder(folder);
-    std::string temp;
-    UniqueFd fd = CreateTemporaryInFolder(dir.get(), ".screenshot-", temp, folder / ".screenshot-");
-    try {
-      WriteAll(fd.get(), png.data(), png.size(), folder / temp);
-      if (const int error = fd.Close()) throw OutputError(folder / temp, error);
-      // The first free name; an existing file is never replaced.
-      for (int number = 1; number <= kMaxNumber; ++number) {
-        const std::string name = Name(number);
-        if (PublishInFolder(dir.get(), temp, name, folder / name)) return folder / name;
-      }
-    } catch (...) {
-      ::unlinkat(dir.get(), temp.c_str(), 0);
-      throw;
+    WriteAll(fd.get(), png.data(), png.size(), folder / temp);
+    if (const int error = fd.Close()) throw WriteError(folder / temp, error);
+    // The first free name; an existing file is never replaced.
+    for (int number = 1; number <= kMaxNumber; ++number) {
+      const std::string name = Name(number);
+      if (PublishInFolder(dir.get(), temp, name, folder / name)) return folder / name;
     }
+  } catch (...) {
     ::unlinkat(dir.get(), temp.c_str(), 0);
-  } catch (const OutputError& e) {
-    throw HostError(e.what());
+    throw;
   }
-  throw HostError("no free screenshot name in " + QuotePath(folder));
+  ::unlinkat(dir.get(), temp.c_str(), 0);
+  throw scaler::Error(ExitCode::kCannotCreate, "no free screenshot name in " + QuotePath(folder));
 }
 
 }  // namespace host

@@ -13,7 +13,7 @@
 
 namespace host {
 
-// Returns the file written; throws HostError when none can be.
+// Returns the file written; throws scaler::Error when none can be.
 std::filesystem::path SaveScreenshot(const std::filesystem::path& folder, Size size,
                                      std::span<const uint8_t> rgb);
 

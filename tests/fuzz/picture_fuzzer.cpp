@@ -239,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.dither = size % 2 == 0;
   try {
     CheckPcx(pcxkit::ConvertPicture(std::span<const uint8_t>(data, size), options));
-  } catch (const pcxkit::Error& error) {
+  } catch (const scaler::Error& error) {
     const std::string why = error.what();
     if (why.empty() || why.find('\n') != std::string::npos)
       Fail("an error without a reason of one line");

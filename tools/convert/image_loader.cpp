@@ -26,9 +26,11 @@ namespace pcxkit {
 namespace {
 
 void CheckSize(long long width, long long height) {
-  if (width <= 0 || height <= 0) throw Error("image has no pixels");
+  if (width <= 0 || height <= 0)
+    throw scaler::Error(scaler::ExitCode::kNoInput, "image has no pixels");
   if (width > kMaxSourceSide || height > kMaxSourceSide || width * height > kMaxSourcePixels)
-    throw Error("image too large (" + std::to_string(width) + "x" + std::to_string(height) + ")");
+    throw scaler::Error(scaler::ExitCode::kNoInput, "image too large (" + std::to_string(width) +
+                                                        "x" + std::to_string(height) + ")");
 }
 
 bool TooLarge(long long width, long long height) {
@@ -151,8 +153,10 @@ void DecodePng(std::span<const uint8_t> bytes, RowSink& sink) {
   if (DecodePngInto(s, sink)) return;
   if (s.sink_error) std::rethrow_exception(s.sink_error);
   if (s.too_large) CheckSize(s.width, s.height);
-  throw Error(std::string(s.header_read ? "truncated or damaged PNG data" : "damaged PNG header") +
-              " (" + (s.message[0] ? s.message : "unknown error") + ")");
+  throw scaler::Error(
+      scaler::ExitCode::kNoInput,
+      std::string(s.header_read ? "truncated or damaged PNG data" : "damaged PNG header") + " (" +
+          (s.message[0] ? s.message : "unknown error") + ")");
 }
 
 // --- JPEG. libjpeg reports errors by calling error_exit, which must not
@@ -367,13 +371,14 @@ void DecodeJpeg(std::span<const uint8_t> bytes, RowSink& sink, const NeededFract
       CheckSize(s.cinfo.image_width, s.cinfo.image_height);
       break;
     case JpegFailure::kTruncated:
-      throw Error("truncated JPEG data");
+      throw scaler::Error(scaler::ExitCode::kNoInput, "truncated JPEG data");
     case JpegFailure::kBounds:
-      throw Error(std::string("refused ") + s.message);
+      throw scaler::Error(scaler::ExitCode::kNoInput, std::string("refused ") + s.message);
     default:
       break;
   }
-  throw Error(std::string("damaged JPEG data (") + s.message + ")");
+  throw scaler::Error(scaler::ExitCode::kNoInput,
+                      std::string("damaged JPEG data (") + s.message + ")");
 }
 
 // --- GIF: the first image, placed on the logical screen, transparent elsewhere.
@@ -399,21 +404,27 @@ RgbaImage DecodeGif(std::span<const uint8_t> bytes) {
   GifSource source{bytes};
   int error = 0;
   GifFileType* gif = DGifOpen(&source, ReadGif, &error);
-  if (!gif) throw Error(std::string("damaged GIF data (") + GifErrorString(error) + ")");
+  if (!gif)
+    throw scaler::Error(scaler::ExitCode::kNoInput,
+                        std::string("damaged GIF data (") + GifErrorString(error) + ")");
   struct Closer {
     GifFileType* gif;
     ~Closer() { DGifCloseFile(gif, nullptr); }
   } closer{gif};
   const auto damaged = [gif] {
-    return Error(std::string("truncated or damaged GIF data (") + GifErrorString(gif->Error) + ")");
+    return scaler::Error(
+        scaler::ExitCode::kNoInput,
+        std::string("truncated or damaged GIF data (") + GifErrorString(gif->Error) + ")");
   };
 
-  if (gif->SWidth <= 0 || gif->SHeight <= 0) throw Error("image has no pixels");
+  if (gif->SWidth <= 0 || gif->SHeight <= 0)
+    throw scaler::Error(scaler::ExitCode::kNoInput, "image has no pixels");
   CheckSize(gif->SWidth, gif->SHeight);
   int transparent = NO_TRANSPARENT_COLOR;
   for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != IMAGE_DESC_RECORD_TYPE;) {
     if (DGifGetRecordType(gif, &type) != GIF_OK) throw damaged();
-    if (type == TERMINATE_RECORD_TYPE) throw Error("GIF without an image");
+    if (type == TERMINATE_RECORD_TYPE)
+      throw scaler::Error(scaler::ExitCode::kNoInput, "GIF without an image");
     if (type != EXTENSION_RECORD_TYPE) continue;
     int code = 0;
     GifByteType* block = nullptr;
@@ -428,10 +439,11 @@ RgbaImage DecodeGif(std::span<const uint8_t> bytes) {
   }
   if (DGifGetImageDesc(gif) != GIF_OK) throw damaged();
   const GifImageDesc& d = gif->Image;
-  if (d.Width <= 0 || d.Height <= 0) throw Error("GIF image has no pixels");
+  if (d.Width <= 0 || d.Height <= 0)
+    throw scaler::Error(scaler::ExitCode::kNoInput, "GIF image has no pixels");
   CheckSize(d.Width, d.Height);
   const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-  if (!map) throw Error("GIF image without a colour table");
+  if (!map) throw scaler::Error(scaler::ExitCode::kNoInput, "GIF image without a colour table");
 
   RgbaImage image{gif->SWidth, gif->SHeight, {}};
   image.rgba.assign(static_cast<size_t>(image.width) * image.height * 4, 0);
@@ -471,31 +483,33 @@ RgbaImage DecodeGif(std::span<const uint8_t> bytes) {
 RgbaImage DecodeWebp(std::span<const uint8_t> bytes) {
   WebPBitstreamFeatures features;
   if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK)
-    throw Error("damaged WebP header");
+    throw scaler::Error(scaler::ExitCode::kNoInput, "damaged WebP header");
   CheckSize(features.width, features.height);
   RgbaImage image{features.width, features.height, {}};
   if (!features.has_animation) {
     image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
     if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), image.rgba.data(), image.rgba.size(),
                             image.width * 4))
-      throw Error("truncated or damaged WebP data");
+      throw scaler::Error(scaler::ExitCode::kNoInput, "truncated or damaged WebP data");
     return image;
   }
   WebPAnimDecoderOptions options;
-  if (!WebPAnimDecoderOptionsInit(&options)) throw Error("cannot start libwebp");
+  if (!WebPAnimDecoderOptionsInit(&options))
+    throw scaler::Error(scaler::ExitCode::kNoInput, "cannot start libwebp");
   options.color_mode = MODE_RGBA;
   options.use_threads = 0;
   const WebPData data{bytes.data(), bytes.size()};
   std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(
       WebPAnimDecoderNew(&data, &options), WebPAnimDecoderDelete);
-  if (!decoder) throw Error("damaged WebP animation");
+  if (!decoder) throw scaler::Error(scaler::ExitCode::kNoInput, "damaged WebP animation");
   WebPAnimInfo info;
-  if (!WebPAnimDecoderGetInfo(decoder.get(), &info)) throw Error("damaged WebP animation");
+  if (!WebPAnimDecoderGetInfo(decoder.get(), &info))
+    throw scaler::Error(scaler::ExitCode::kNoInput, "damaged WebP animation");
   CheckSize(info.canvas_width, info.canvas_height);
   uint8_t* canvas = nullptr;
   int timestamp = 0;
   if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp))
-    throw Error("truncated or damaged WebP data");
+    throw scaler::Error(scaler::ExitCode::kNoInput, "truncated or damaged WebP data");
   image.width = static_cast<int>(info.canvas_width);
   image.height = static_cast<int>(info.canvas_height);
   image.rgba.assign(canvas, canvas + static_cast<size_t>(image.width) * image.height * 4);
@@ -532,11 +546,13 @@ void DecodeImage(std::span<const uint8_t> bytes, RowSink& sink, const NeededFrac
     case PictureKind::kWebp:
       return Deliver(DecodeWebp(bytes), sink);
     case PictureKind::kPcx:
-      throw Error("a PCX picture, not a PNG, JPEG, GIF or WebP picture");
+      throw scaler::Error(scaler::ExitCode::kNoInput,
+                          "a PCX picture, not a PNG, JPEG, GIF or WebP picture");
     case PictureKind::kOther:
       break;
   }
-  throw Error(WhatThePictureIs(head) + ", not a PNG, JPEG, GIF or WebP picture");
+  throw scaler::Error(scaler::ExitCode::kNoInput,
+                      WhatThePictureIs(head) + ", not a PNG, JPEG, GIF or WebP picture");
 }
 
 RgbaImage DecodeImage(std::span<const uint8_t> bytes) {

@@ -66,7 +66,7 @@ struct Quantizer::Handles {
 Quantizer::Quantizer(const RgbaImage& screen, int max_colours) : liq_(std::make_unique<Handles>()) {
   KeepOnOneThread();
   liq_->attr = liq_attr_create();
-  if (!liq_->attr) throw Error("cannot start libimagequant");
+  if (!liq_->attr) throw scaler::Error(scaler::ExitCode::kNoInput, "cannot start libimagequant");
   liq_set_max_colors(liq_->attr, max_colours);
   // The picture as the VGA can show it. Left finer, dithering would try to make up for
   // the difference and sprinkle other colours over flat areas.
@@ -75,12 +75,15 @@ Quantizer::Quantizer(const RgbaImage& screen, int max_colours) : liq_(std::make_
     if (i % 4 != 3) liq_->rgba[i] = OnVga(liq_->rgba[i]);
   liq_->image =
       liq_image_create_rgba(liq_->attr, liq_->rgba.data(), screen.width, screen.height, 0);
-  if (!liq_->image) throw Error("libimagequant refused the picture");
+  if (!liq_->image)
+    throw scaler::Error(scaler::ExitCode::kNoInput, "libimagequant refused the picture");
   // Black is always in the palette: it becomes colour 0 (Remap).
   if (liq_image_add_fixed_color(liq_->image, liq_color{0, 0, 0, 255}) != LIQ_OK)
-    throw Error("libimagequant refused the background colour");
+    throw scaler::Error(scaler::ExitCode::kNoInput, "libimagequant refused the background colour");
   const liq_error err = liq_image_quantize(liq_->image, liq_->attr, &liq_->result);
-  if (err != LIQ_OK) throw Error("libimagequant failed (error " + std::to_string(err) + ")");
+  if (err != LIQ_OK)
+    throw scaler::Error(scaler::ExitCode::kNoInput,
+                        "libimagequant failed (error " + std::to_string(err) + ")");
 }
 
 Quantizer::~Quantizer() = default;
@@ -94,7 +97,9 @@ IndexedImage Quantizer::Remap(float dithering) {
   IndexedImage out;
   const liq_error err =
       liq_write_remapped_image(liq_->result, liq_->image, out.pixels.data(), out.pixels.size());
-  if (err != LIQ_OK) throw Error("libimagequant failed (error " + std::to_string(err) + ")");
+  if (err != LIQ_OK)
+    throw scaler::Error(scaler::ExitCode::kNoInput,
+                        "libimagequant failed (error " + std::to_string(err) + ")");
   const liq_palette* palette = liq_get_palette(liq_->result);
   for (unsigned i = 0; i < palette->count; ++i) {
     const liq_color& c = palette->entries[i];
