@@ -88,6 +88,28 @@ class WindowTest : public ::testing::Test {
       WriteBytes(drive_.path() / path, pcx);
   }
 
+  struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+    friend void PrintTo(const Size& size, std::ostream* os) {
+      *os << size.width << "x" << size.height;
+    }
+  };
+  // F12, then the size of the first screenshot it saves in the working
+  // folder (0x0 when none comes within 10 s).
+  Size F12Screenshot(WindowProgram& run) {
+    run.Keys("F12");
+    const fs::path file = cwd_.path() / "screenshot-0001.png";
+    for (int i = 0; i < 200 && !fs::exists(file); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string png = ReadFile(file);
+    if (png.size() <= 24) {
+      ADD_FAILURE() << "no screenshot: " << run.err();
+      return {};
+    }
+    return {static_cast<int>(Be32(png, 16)), static_cast<int>(Be32(png, 20))};
+  }
+
   std::unique_ptr<WindowProgram> Start(const std::string& program, std::vector<std::string> args,
                                        const EnvChanges& env = {}) {
     args.insert(args.end(), {"--drive", "C=" + drive_.path().string()});
@@ -147,14 +169,7 @@ TEST_P(Stretch1InWindow, FramesAtTheirPlace) {
           << std::hex << "at " << p.x << "," << p.y << ": " << ScreenPixel(shot, p.x, p.y);
     if (&frame == &frames[0]) {
       // F12 keeps the screen as shown, in the working folder.
-      run->Keys("F12");
-      const fs::path file = cwd_.path() / "screenshot-0001.png";
-      for (int i = 0; i < 200 && !fs::exists(file); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      const std::string png = ReadFile(file);
-      ASSERT_GT(png.size(), 24u) << run->err();
-      EXPECT_EQ(Be32(png, 16), static_cast<uint32_t>(c.shot_width));
-      EXPECT_EQ(Be32(png, 20), static_cast<uint32_t>(c.shot_height));
+      EXPECT_EQ(F12Screenshot(*run), (Size{c.shot_width, c.shot_height}));
     }
   }
   run->Keys("Return");  // the last frame's key, then the one that ends the program
@@ -195,14 +210,7 @@ TEST_F(WindowTest, FullScreenWithoutAWindowManagerCoversTheScreenAndComesBack) {
   };
   run->Keys("F11");
   EXPECT_TRUE(shows_at(1280, 1024)(run->ShotWhere(shows_at(1280, 1024))));
-  run->Keys("F12");
-  const fs::path file = cwd_.path() / "screenshot-0001.png";
-  for (int i = 0; i < 200 && !fs::exists(file); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const std::string png = ReadFile(file);
-  ASSERT_GT(png.size(), 24u) << run->err();
-  EXPECT_EQ(Be32(png, 16), 1280u);
-  EXPECT_EQ(Be32(png, 20), 960u);
+  EXPECT_EQ(F12Screenshot(*run), (Size{1280, 960}));
   run->Keys("F11");
   EXPECT_TRUE(shows_at(640, 480)(run->ShotWhere(shows_at(640, 480))));
   for (int i = 0; i < 4; ++i) run->Keys("Return");  // three frames and the last key
