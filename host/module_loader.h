@@ -36,23 +36,32 @@ struct ModuleHeader {
   const void* value;     // the module's T
 };
 
+// clang's AddressSanitizer pads instrumented globals with red zones, which
+// would grow the two sections past what the loader reads; GCC's leaves
+// globals in sections of their own alone.
+#if defined(__clang__)
+#define SCALER_MODULE_NOT_PADDED __attribute__((no_sanitize("address")))
+#else
+#define SCALER_MODULE_NOT_PADDED
+#endif
+
 // Defines the entry of the module NAME, whose value of type TYPE is the
 // initialiser that follows (braces and commas allowed), and the module's
 // identity in a section of its own, which the loader reads from the file
 // before loading it (module_file.h), and the place of the digest of its
 // contents, written once the module is linked.
-#define SCALER_MODULE(NAME, TYPE, ...)                                                           \
-  [[gnu::used, gnu::section(".scaler_identity")]] static const char scaler_##NAME##_identity[] = \
-      SCALER_MODULE_IDENTITY;                                                                    \
-  [[gnu::used,                                                                                   \
-    gnu::section(".scaler_digest")]] static const unsigned char scaler_##NAME##_digest[4] = {    \
-      1, 2, 3, 4};                                                                               \
-  extern "C" __attribute__((visibility("default")))                                              \
-  const ::host::ModuleHeader* scaler_##NAME##_module() {                                         \
-    static constexpr TYPE kValue = __VA_ARGS__;                                                  \
-    static constexpr ::host::ModuleHeader kHeader{SCALER_MODULE_IDENTITY, TYPE::kModuleKind,     \
-                                                  sizeof(TYPE), &kValue};                        \
-    return &kHeader;                                                                             \
+#define SCALER_MODULE(NAME, TYPE, ...)                                                       \
+  [[gnu::used, gnu::section(".scaler_identity")]] SCALER_MODULE_NOT_PADDED static const char \
+      scaler_##NAME##_identity[] = SCALER_MODULE_IDENTITY;                                   \
+  [[gnu::used,                                                                               \
+    gnu::section(".scaler_digest")]] SCALER_MODULE_NOT_PADDED static const unsigned char     \
+      scaler_##NAME##_digest[4] = {1, 2, 3, 4};                                              \
+  extern "C" __attribute__((visibility("default")))                                          \
+  const ::host::ModuleHeader* scaler_##NAME##_module() {                                     \
+    static constexpr TYPE kValue = __VA_ARGS__;                                              \
+    static constexpr ::host::ModuleHeader kHeader{SCALER_MODULE_IDENTITY, TYPE::kModuleKind, \
+                                                  sizeof(TYPE), &kValue};                    \
+    return &kHeader;                                                                         \
   }
 
 // Where the module NAME is looked for (module_dirs.h); empty when the
