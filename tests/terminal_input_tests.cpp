@@ -39,21 +39,6 @@ TEST(TerminalInput, CtrlCDuringTheQueryEndsAtOnce) {
   EXPECT_LT(testing_support::PtyClock::now() - typed, std::chrono::milliseconds(900));
 }
 
-// Writes `bytes` to the program while reading what it writes (the pty
-// holds only a few KB each way).
-void TypeWhileReading(PtyProgram& run, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    pollfd out{run.master(), POLLOUT, 0};
-    if (poll(&out, 1, 10) == 1) {
-      const ssize_t n =
-          write(run.master(), bytes.data() + done, std::min<size_t>(4096, bytes.size() - done));
-      if (n > 0) done += static_cast<size_t>(n);
-    }
-    run.ReadAvailable();
-  }
-}
-
 // A reply that never ends costs no memory to speak of; the keys after its
 // end (or after a key's own ESC) reach the program.
 TEST(TerminalInput, UnterminatedRepliesStaySmall) {
@@ -74,7 +59,7 @@ TEST(TerminalInput, UnterminatedRepliesStaySmall) {
     PtyProgram run("stretch2", {"--video", "terminal", "--term-graphics", "symbols"});
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.Shows("\x1b[?2026l")) << r.what;
-    TypeWhileReading(run, r.bytes);
+    run.TypeWhileReading(r.bytes);
     if (r.code == 255) run.Type("\x03");
     EXPECT_EQ(run.Exit(), r.code) << r.what;
     if (!baseline_kb) baseline_kb = run.max_rss_kb();

@@ -26,21 +26,6 @@ using testing_support::PtySetup;
 
 constexpr char kFrameEnd[] = "\x1b[?2026l";
 
-// Writes `bytes` to the program while reading what it writes (the pty
-// holds only a few KB each way).
-void TypeWhileReading(PtyProgram& run, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    pollfd out{run.master(), POLLOUT, 0};
-    if (poll(&out, 1, 10) == 1) {
-      const ssize_t n =
-          write(run.master(), bytes.data() + done, std::min<size_t>(4096, bytes.size() - done));
-      if (n > 0) done += static_cast<size_t>(n);
-    }
-    run.ReadAvailable();
-  }
-}
-
 // Reads for `d`, answering what the program asks.
 void ReadFor(PtyProgram& run, PtyClock::duration d) {
   run.ReadUntil([] { return false; }, d);
@@ -82,7 +67,7 @@ TEST(TerminalReplies, StrayAnswersDoNotHoldTheNextFrame) {
     for (auto& run : runs) ReadFor(*run, milliseconds(50));
   for (size_t i = 0; i < runs.size(); ++i) {
     PtyProgram& run = *runs[i];
-    TypeWhileReading(run, cases[i].bytes);
+    run.TypeWhileReading(cases[i].bytes);
     run.Forget();
     run.Type("\r");
     const PtyClock::time_point typed = PtyClock::now();

@@ -167,6 +167,19 @@ void PtyProgram::Type(const std::string& bytes) {
   (void)!write(master_, bytes.data(), bytes.size());
 }
 
+void PtyProgram::TypeWhileReading(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    pollfd out{master_, POLLOUT, 0};
+    if (poll(&out, 1, 10) == 1) {
+      const ssize_t n =
+          write(master_, bytes.data() + done, std::min<size_t>(4096, bytes.size() - done));
+      if (n > 0) done += static_cast<size_t>(n);
+    }
+    ReadAvailable();
+  }
+}
+
 void PtyProgram::Resize(unsigned short cols, unsigned short rows) {
   winsize size{rows, cols, static_cast<unsigned short>(cols * 6),
                static_cast<unsigned short>(rows * 13)};

@@ -77,6 +77,9 @@ class PtyProgram {
     return ReadUntil([&] { return out_.find(text) != std::string::npos; });
   }
   void Type(const std::string& bytes);
+  // Writes `bytes` while reading what the program writes, for more than the
+  // pty holds (a few KB each way).
+  void TypeWhileReading(const std::string& bytes);
   // Reads what is there now, without waiting.
   void ReadAvailable() {
     while (ReadOnce(0)) {
