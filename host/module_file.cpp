@@ -1,7 +1,6 @@
 #include "host/module_file.h"
 
 #include <elf.h>
-#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/output/output_file.h"
+#include "host/output/input_file.h"
 
 // The program's own ELF header, which the linker places at the start of its
 // first segment.
@@ -85,12 +84,12 @@ bool Digest(int fd, const std::vector<ElfW(Phdr)>& segments, uint64_t digest_at,
 enum class Mode { kCheck, kWrite };
 
 std::string Check(const std::filesystem::path& path, std::string_view identity, Mode mode) {
-  // Not blocking: a FIFO opens at once, and is refused below.
-  const UniqueFd fd(::open(path.c_str(), (mode == Mode::kWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK |
-                                             O_CLOEXEC | O_NOCTTY));
+  // A regular file only, opened without waiting: a FIFO is refused at once.
   struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return std::string(": ") + std::strerror(errno);
-  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file";
+  std::string why;
+  const UniqueFd fd = OpenInputFile(
+      path, st, why, mode == Mode::kWrite ? InputAccess::kReadWrite : InputAccess::kRead);
+  if (!fd) return ": " + why;
   const auto file = static_cast<uint64_t>(st.st_size);
   if (file == 0) return "is empty";
 

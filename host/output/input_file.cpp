@@ -8,8 +8,10 @@
 
 namespace host {
 
-UniqueFd OpenInputFile(const std::filesystem::path& path, struct stat& st, std::string& why) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+UniqueFd OpenInputFile(const std::filesystem::path& path, struct stat& st, std::string& why,
+                       InputAccess access) {
+  const int mode = access == InputAccess::kReadWrite ? O_RDWR : O_RDONLY;
+  UniqueFd fd(::open(path.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   int flags = -1;
   if (!fd || ::fstat(fd.get(), &st) != 0) {
     why = std::strerror(errno);

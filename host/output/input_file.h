@@ -13,9 +13,14 @@
 
 namespace host {
 
+// How the file is opened: to read it, or also to write into it in place (a
+// module whose digest is written into its own bytes), never to create it.
+enum class InputAccess { kRead, kReadWrite };
+
 // The open file, or an empty UniqueFd and `why`: the system's reason
 // ("No such file or directory"), "Is a directory" or "not a regular file".
 // `st` is the file's status when it opened.
-UniqueFd OpenInputFile(const std::filesystem::path& path, struct stat& st, std::string& why);
+UniqueFd OpenInputFile(const std::filesystem::path& path, struct stat& st, std::string& why,
+                       InputAccess access = InputAccess::kRead);
 
 }  // namespace host
