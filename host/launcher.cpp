@@ -274,10 +274,7 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
       return ToInt(ExitCode::kBreak);
     }
     std::fprintf(stderr, "%s: %s\n", name, e.what());
-    // Whatever failed while the outputs open (a write into a new temporary
-    // included), the output cannot be created; a write failure's own code is
-    // for the run.
-    return ToInt(ExitCode::kCannotCreate);
+    return ToInt(e.exit_code());
   }
   SayWhatGivesWay(name, options, *backend);
   for (auto& sink : sinks) recorder.AddSink(sink.get());
@@ -301,7 +298,7 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
     std::fprintf(stderr, "%s: %s\n", name, e.what());
     // An output given up on while the run was ending on an interrupt: the
     // run still ends as an interrupted one.
-    return ToInt(WriteDeadlineBegun() ? ExitCode::kBreak : ExitCode::kIoError);
+    return ToInt(WriteDeadlineBegun() ? ExitCode::kBreak : e.exit_code());
   }
 }
 

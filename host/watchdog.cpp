@@ -61,7 +61,7 @@ void Watchdog::Run() {
     try {
       backend_.WatchWhileBusy();
     } catch (const scaler::Error& e) {
-      EndRun(e.what());
+      EndRun(&e);
     }
     if (InterruptRequested() || session_.break_typed()) EndRun(nullptr);
     gate_.Release();
@@ -69,10 +69,10 @@ void Watchdog::Run() {
 }
 
 // As the launcher ends a run: "^C" and 255 (an output given up on while
-// ending included, with its line), or a host failure's line and 74. The
-// process ends here, so that nothing unwinds under the program's thread.
-void Watchdog::EndRun(const char* failure) {
-  std::string message = failure ? failure : "";
+// ending included, with its line), or a host failure's line and its code.
+// The process ends here, so that nothing unwinds under the program's thread.
+void Watchdog::EndRun(const scaler::Error* failure) {
+  std::string message = failure ? failure->message() : "";
   try {
     if (!failure) backend_.ConsoleLine("^C");
     recorder_.Finish();
@@ -82,7 +82,7 @@ void Watchdog::EndRun(const char* failure) {
   std::fflush(stdout);
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", name_, message.c_str());
   std::fflush(stderr);
-  _exit(ToInt(failure && !WriteDeadlineBegun() ? ExitCode::kIoError : ExitCode::kBreak));
+  _exit(ToInt(failure && !WriteDeadlineBegun() ? failure->exit_code() : ExitCode::kBreak));
 }
 
 }  // namespace host

@@ -23,6 +23,7 @@
 #include "host/frames.h"
 #include "host/host_gate.h"
 #include "host/session.h"
+#include "tools/convert/error.h"
 
 namespace host {
 
@@ -41,7 +42,7 @@ class Watchdog {
  private:
   void Run();
   // With `failure`, a host failure ends it.
-  [[noreturn]] void EndRun(const char* failure);
+  [[noreturn]] void EndRun(const scaler::Error* failure);
 
   const char* name_;
   Session& session_;

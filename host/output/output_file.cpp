@@ -70,18 +70,18 @@ std::string QuotePath(const fs::path& path) {
 void CheckReplaceable(const fs::path& target, const struct stat& st, const fs::path& shown) {
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     if (errno == EACCES || errno == EROFS || errno == EPERM)
-      throw WriteError(shown, errno,
-                       "cannot write " + QuotePath(shown) + ": " + std::strerror(errno) +
-                           " (the file is not writable; it is left as it is)");
-    throw WriteError(shown, errno);
+      throw CreateError(shown, errno,
+                        "cannot write " + QuotePath(shown) + ": " + std::strerror(errno) +
+                            " (the file is not writable; it is left as it is)");
+    throw CreateError(shown, errno);
   }
   struct stat folder;
-  if (::stat(FolderOf(target).c_str(), &folder) != 0) throw WriteError(shown, errno);
+  if (::stat(FolderOf(target).c_str(), &folder) != 0) throw CreateError(shown, errno);
   const uid_t me = ::geteuid();
   if ((folder.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && folder.st_uid != me)
-    throw WriteError(shown, EPERM,
-                     "cannot write " + QuotePath(shown) +
-                         ": it belongs to another user in a sticky folder; it is left as it is");
+    throw CreateError(shown, EPERM,
+                      "cannot write " + QuotePath(shown) +
+                          ": it belongs to another user in a sticky folder; it is left as it is");
 }
 
 scaler::Error WriteError(const fs::path& path, int error) {
@@ -90,6 +90,14 @@ scaler::Error WriteError(const fs::path& path, int error) {
 
 scaler::Error WriteError(const fs::path& path, int error, const std::string& message) {
   return scaler::Error(ExitCode::kIoError, message, path, error);
+}
+
+scaler::Error CreateError(const fs::path& path, int error) {
+  return CreateError(path, error, "cannot write " + QuotePath(path) + ": " + std::strerror(error));
+}
+
+scaler::Error CreateError(const fs::path& path, int error, const std::string& message) {
+  return scaler::Error(ExitCode::kCannotCreate, message, path, error);
 }
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -125,22 +133,22 @@ OutputFile::OutputFile(fs::path destination, Sync sync)
     : destination_(std::move(destination)), sync_(sync) {
   struct stat st;
   if (::lstat(destination_.c_str(), &st) != 0) {
-    if (errno != ENOENT) throw WriteError(destination_, errno);
+    if (errno != ENOENT) throw CreateError(destination_, errno);
     // "folder/" names a folder, even one that is not there.
-    if (destination_.filename().empty()) throw WriteError(destination_, ENOENT);
+    if (destination_.filename().empty()) throw CreateError(destination_, ENOENT);
     OpenTemporary(destination_);
     return;
   }
   fs::path target = destination_;
   if (S_ISLNK(st.st_mode)) {
-    if (::stat(destination_.c_str(), &st) != 0) throw WriteError(destination_, errno);
+    if (::stat(destination_.c_str(), &st) != 0) throw CreateError(destination_, errno);
     if (S_ISREG(st.st_mode)) {
       std::error_code ec;
       target = fs::canonical(destination_, ec);
-      if (ec) throw WriteError(destination_, ec.value());
+      if (ec) throw CreateError(destination_, ec.value());
     }
   }
-  if (S_ISDIR(st.st_mode)) throw WriteError(destination_, EISDIR, FolderMessage(destination_));
+  if (S_ISDIR(st.st_mode)) throw CreateError(destination_, EISDIR, FolderMessage(destination_));
   if (!S_ISREG(st.st_mode) && OpenDirect(target, S_ISFIFO(st.st_mode))) return;
   // A file replaced keeps its permissions (a private file stays private).
   if (S_ISREG(st.st_mode)) {
@@ -159,18 +167,18 @@ bool OutputFile::OpenDirect(const fs::path& target, bool fifo) {
     for (;;) {
       fd = UniqueFd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
       if (fd || errno != ENXIO) break;
-      if (WriteDeadlineBegun()) throw WriteError(destination_, EINTR);
+      if (WriteDeadlineBegun()) throw CreateError(destination_, EINTR);
       ::usleep(50 * 1000);
     }
   } else {
     fd = UniqueFd(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
   }
   if (!fd) {
-    if (errno == EISDIR) throw WriteError(destination_, EISDIR, FolderMessage(destination_));
-    throw WriteError(destination_, errno);
+    if (errno == EISDIR) throw CreateError(destination_, EISDIR, FolderMessage(destination_));
+    throw CreateError(destination_, errno);
   }
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) throw WriteError(destination_, errno);
+  if (::fstat(fd.get(), &st) != 0) throw CreateError(destination_, errno);
   // Replaced by a regular file since it was looked at: take the usual way.
   if (S_ISREG(st.st_mode)) return false;
   // Writes wait for a slow reader in slices, so that an ending can give up
@@ -178,7 +186,7 @@ bool OutputFile::OpenDirect(const fs::path& target, bool fifo) {
   // own: a FIFO or /dev/stdout opened here is a description of its own.
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) != 0)
-    throw WriteError(destination_, errno);
+    throw CreateError(destination_, errno);
   target_ = target;
   fd_ = std::move(fd);
   return true;
@@ -189,7 +197,7 @@ void OutputFile::OpenTemporary(const fs::path& target) {
   std::string pattern = (FolderOf(target) / TemporaryPrefix(target.filename().string())).string();
   pattern.append(kRandomChars, 'X');
   UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-  if (!fd) throw WriteError(destination_, errno);
+  if (!fd) throw CreateError(destination_, errno);
   temporary_ = pattern;
   target_ = target;
   fd_ = std::move(fd);
@@ -197,7 +205,7 @@ void OutputFile::OpenTemporary(const fs::path& target) {
   if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     Discard();
-    throw WriteError(destination_, err);
+    throw CreateError(destination_, err);
   }
 }
 
@@ -317,7 +325,7 @@ int RemoveStaleTemporaries(const fs::path& destination) {
 
 UniqueFd OpenFolder(const fs::path& folder) {
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) throw WriteError(folder, errno);
+  if (!fd) throw CreateError(folder, errno);
   return fd;
 }
 

@@ -56,6 +56,10 @@ std::string QuotePath(const std::filesystem::path& path);
 // name.
 scaler::Error WriteError(const std::filesystem::path& path, int error);
 scaler::Error WriteError(const std::filesystem::path& path, int error, const std::string& message);
+// A failure to create an output or to take the place of the file there, in
+// the same words, exit code ExitCode::kCannotCreate.
+scaler::Error CreateError(const std::filesystem::path& path, int error);
+scaler::Error CreateError(const std::filesystem::path& path, int error, const std::string& message);
 
 // A file descriptor closed when it goes.
 class UniqueFd {

@@ -21,8 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// While the capture starts: the folder cannot be taken for it.
 [[noreturn]] void Fail(const fs::path& path, int error) {
-  throw WriteError(path, error);
+  throw CreateError(path, error);
 }
 
 [[noreturn]] void FailCreate(const fs::path& dir, int error) {
