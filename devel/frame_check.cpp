@@ -145,7 +145,7 @@ std::string Differs(const FrameExpectation& expected, const CapturedFrame& got,
 
 }  // namespace
 
-std::optional<Expectations> ParseExpectations(const std::string& text, std::string& error) {
+Expectations ParseExpectations(const std::string& text) {
   Expectations result;
   std::istringstream lines(text);
   std::string line;
@@ -176,9 +176,9 @@ std::optional<Expectations> ParseExpectations(const std::string& text, std::stri
       }
     } catch (const std::logic_error&) {
     }
-    error = "line " + std::to_string(number) +
-            ": expected 'exit N', 'frames N' or 'FRAME CLOCK MODE DIGEST|PICTURE'";
-    return std::nullopt;
+    throw scaler::Error(scaler::ExitCode::kNoInput,
+                        "line " + std::to_string(number) +
+                            ": expected 'exit N', 'frames N' or 'FRAME CLOCK MODE DIGEST|PICTURE'");
   }
   return result;
 }

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/convert/error.h"
+
 namespace frame_check {
 
 struct FrameExpectation {
@@ -36,9 +38,9 @@ struct Expectations {
   std::vector<FrameExpectation> frames;
 };
 
-// The items of `text`; on a line it cannot read, nothing, with `error`
-// naming the line.
-std::optional<Expectations> ParseExpectations(const std::string& text, std::string& error);
+// The items of `text`; throws scaler::Error (ExitCode::kNoInput) naming the
+// first line it cannot read.
+Expectations ParseExpectations(const std::string& text);
 
 // A captured frame: its row of frames.tsv and the file it names.
 struct CapturedFrame {

@@ -150,10 +150,11 @@ int main(int argc, char** argv) {
   if (!expect.empty()) {
     const std::string text = ReadText(expect, ok);
     if (!ok) return Fail("cannot read " + expect.string(), ExitCode::kNoInput);
-    std::string error;
-    auto parsed = frame_check::ParseExpectations(text, error);
-    if (!parsed) return Fail(expect.string() + ": " + error, ExitCode::kNoInput);
-    expected = *parsed;
+    try {
+      expected = frame_check::ParseExpectations(text);
+    } catch (const scaler::Error& e) {
+      return Fail(expect.string() + ": " + e.message(), e.exit_code());
+    }
   }
 
   fs::path scratch;

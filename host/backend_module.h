@@ -15,15 +15,15 @@ namespace host {
 
 struct BackendModule {
   static constexpr char kModuleKind[] = "backend";
-  std::unique_ptr<Backend> (*open)(const HostOptions& options, std::string& why_not);
+  // Throws scaler::Error (ExitCode::kUsage) when it cannot be opened.
+  std::unique_ptr<Backend> (*open)(const HostOptions& options);
 };
 
 #define SCALER_BACKEND_MODULE(NAME, OPEN) SCALER_MODULE(NAME, ::host::BackendModule, {OPEN})
 
-// The backend of the module NAME, or nothing with `why_not` saying in one
-// line why none could be opened: the module missing or unusable, or what
-// the module says.
-std::unique_ptr<Backend> OpenModuleBackend(std::string_view name, const HostOptions& options,
-                                           std::string& why_not);
+// The backend of the module NAME. Throws scaler::Error (ExitCode::kUsage),
+// one line saying why none could be opened: the module missing or unusable,
+// or what the module says.
+std::unique_ptr<Backend> OpenModuleBackend(std::string_view name, const HostOptions& options);
 
 }  // namespace host

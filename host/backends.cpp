@@ -43,13 +43,12 @@ bool Set(const char* name) {
   return value && *value;
 }
 // Without a display named there is no window: said without loading SDL.
-bool DisplayNamed(std::string& why_not) {
-  if (Set("SDL_VIDEODRIVER") || Set("DISPLAY") || Set("WAYLAND_DISPLAY")) return true;
-  why_not = "DISPLAY is not set";
-  return false;
+std::optional<scaler::Error> NoDisplay() {
+  if (Set("SDL_VIDEODRIVER") || Set("DISPLAY") || Set("WAYLAND_DISPLAY")) return std::nullopt;
+  return scaler::Error(ExitCode::kUsage, "DISPLAY is not set");
 }
-std::unique_ptr<Backend> OpenWindow(const HostOptions& options, std::string& why_not) {
-  return OpenModuleBackend("window", options, why_not);
+std::unique_ptr<Backend> OpenWindow(const HostOptions& options) {
+  return OpenModuleBackend("window", options);
 }
 #endif
 #if SCALER_HAVE(TERMINAL)
@@ -63,19 +62,16 @@ bool InATerminal(const HostOptions& options) {
 // TERM names a terminal that takes escape sequences: unset or "dumb" (an
 // editor's shell buffer, a plain serial line) it is no terminal to draw on.
 // Standard input or output not a terminal: opening it says which.
-bool TerminalToDrawOn(std::string& why_not) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return true;
+std::optional<scaler::Error> NoTerminalToDrawOn() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return std::nullopt;
   const char* term = std::getenv("TERM");
-  if (!term || !*term)
-    why_not = "TERM is not set";
-  else if (std::string_view(term) == "dumb")
-    why_not = "TERM is dumb: the terminal takes no escape sequences";
-  else
-    return true;
-  return false;
+  if (!term || !*term) return scaler::Error(ExitCode::kUsage, "TERM is not set");
+  if (std::string_view(term) == "dumb")
+    return scaler::Error(ExitCode::kUsage, "TERM is dumb: the terminal takes no escape sequences");
+  return std::nullopt;
 }
-std::unique_ptr<Backend> OpenTerminal(const HostOptions& options, std::string& why_not) {
-  return OpenModuleBackend("terminal", options, why_not);
+std::unique_ptr<Backend> OpenTerminal(const HostOptions& options) {
+  return OpenModuleBackend("terminal", options);
 }
 #endif
 
@@ -92,13 +88,13 @@ constexpr BackendRow kBackends[] = {
      "the PC keyboard by key position; F11 or Alt+Enter: full screen; F12: "
      "screenshot-NNNN.png in the working folder; Ctrl+Pause: Ctrl-Break; closing the window "
      "ends the program",
-     WindowOptions, Always, DisplayNamed, OpenWindow},
+     WindowOptions, Always, NoDisplay, OpenWindow},
 #endif
     {"headless", "no screen; the scripted keyboard and a virtual clock", "the keys of --keys alone",
      nullptr, WithScript, nullptr, OpenHeadlessBackend},
 #if SCALER_HAVE(TERMINAL)
     {"terminal", "the terminal itself: text, and pictures through libchafa",
-     "the terminal's keys; Ctrl-C: Ctrl-Break", TerminalOptions, InATerminal, TerminalToDrawOn,
+     "the terminal's keys; Ctrl-C: Ctrl-Break", TerminalOptions, InATerminal, NoTerminalToDrawOn,
      OpenTerminal},
 #endif
 };
@@ -111,10 +107,8 @@ std::span<const BackendRow> BackendTable() {
 
 const BackendRow* FirstChoice(const HostOptions& options) {
   if (!options.video.empty()) return FindBackend(options.video);
-  for (const BackendRow& row : kBackends) {
-    std::string why_not;
-    if (row.chosen_by_default(options) && (!row.present || row.present(why_not))) return &row;
-  }
+  for (const BackendRow& row : kBackends)
+    if (row.chosen_by_default(options) && (!row.absent || !row.absent())) return &row;
   return nullptr;
 }
 

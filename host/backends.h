@@ -4,11 +4,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "host/backend.h"
+#include "host/exit_codes.h"
 #include "host/options.h"
 
 namespace host {
@@ -24,13 +26,12 @@ struct BackendRow {
   // Whether it may be chosen when --video is not given. Rows are tried in
   // table order; the first that opens is the one.
   bool (*chosen_by_default)(const HostOptions& options);
-  // Whether it is there to be opened, found without opening it (a display
-  // named), with `why_not` set when it is not; null when it always is.
-  // --which-video answers with the first row the default may choose that
-  // is there.
-  bool (*present)(std::string& why_not);
-  // Opens it; null with `why_not` set when it cannot.
-  std::unique_ptr<Backend> (*open)(const HostOptions& options, std::string& why_not);
+  // Why it is not there to be opened, found without opening it (no display
+  // named), or nothing when it may be; null when it always is. --which-video
+  // answers with the first row the default may choose that is there.
+  std::optional<scaler::Error> (*absent)();
+  // Opens it; throws scaler::Error (ExitCode::kUsage) when it cannot.
+  std::unique_ptr<Backend> (*open)(const HostOptions& options);
 };
 
 std::span<const BackendRow> BackendTable();

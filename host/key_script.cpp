@@ -38,7 +38,7 @@ std::string KeyScript::KeyNames() {
   return names + ", ctrl-break";
 }
 
-std::optional<KeyScript> KeyScript::Parse(std::string_view text, std::string& error) {
+KeyScript KeyScript::Parse(std::string_view text) {
   KeyScript script;
   size_t i = 0;
   while (i < text.size()) {
@@ -59,18 +59,16 @@ std::optional<KeyScript> KeyScript::Parse(std::string_view text, std::string& er
         script.items_.push_back({ms ? Item::Kind::kWaitMs : Item::Kind::kWaitCalls, *value});
         continue;
       }
-      error = "bad wait " + Quoted(word) + " (use +N or +Nms)";
-      return std::nullopt;
+      throw scaler::Error(ExitCode::kUsage, "bad wait " + Quoted(word) + " (use +N or +Nms)");
     }
     if (lowered == "ctrl-break") {
       script.items_.push_back({Item::Kind::kCtrlBreak, 0});
       continue;
     }
     const platform::PcKey* key = platform::FindPcKey(lowered);
-    if (!key) {
-      error = "unknown key " + Quoted(word) + " (see --help for the key names)";
-      return std::nullopt;
-    }
+    if (!key)
+      throw scaler::Error(ExitCode::kUsage,
+                          "unknown key " + Quoted(word) + " (see --help for the key names)");
     script.items_.push_back({Item::Kind::kKey, key->normal});
   }
   return script;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/exit_codes.h"
 #include "platform/keyboard.h"
 
 namespace host {
@@ -26,8 +27,8 @@ class KeyScript {
     uint64_t value;  // the BIOS word of a key, or the wait's N
   };
 
-  // The script, or nothing with `error` naming the bad item.
-  static std::optional<KeyScript> Parse(std::string_view text, std::string& error);
+  // The script; throws scaler::Error (ExitCode::kUsage) naming the bad item.
+  static KeyScript Parse(std::string_view text);
   // The key names a script takes, for --help: "a ... z, 0 ... 9, f1 ... f10,
   // esc, minus, ..., ctrl-break".
   static std::string KeyNames();

@@ -80,37 +80,40 @@ void HintMissingPicture(const char* name, const Session& session,
                name, name);
 }
 
-std::unique_ptr<Backend> Open(const BackendRow& row, const HostOptions& options,
-                              std::string& why_not) {
-  if (row.present && !row.present(why_not)) return nullptr;
-  return row.open(options, why_not);
+// Throws scaler::Error when the row's backend is not there or cannot open.
+std::unique_ptr<Backend> Open(const BackendRow& row, const HostOptions& options) {
+  if (row.absent)
+    if (std::optional<scaler::Error> absent = row.absent()) throw *absent;
+  return row.open(options);
 }
 
 // The backend --video names, or the first of the table that the default
-// rule allows and that opens.
-std::unique_ptr<Backend> ChooseBackend(const char* name, const HostOptions& options, int& failure) {
-  std::string why_not;
+// rule allows and that opens; throws scaler::Error (ExitCode::kUsage) when
+// there is none.
+std::unique_ptr<Backend> ChooseBackend(const char* name, const HostOptions& options) {
   if (!options.video.empty()) {
-    const BackendRow* row = FindBackend(options.video);
-    if (auto backend = Open(*row, options, why_not)) return backend;
-    failure = Usage(name, "cannot use --video " + options.video + ": " + why_not);
-    return nullptr;
+    try {
+      return Open(*FindBackend(options.video), options);
+    } catch (const scaler::Error& e) {
+      throw scaler::Error(ExitCode::kUsage,
+                          "cannot use --video " + options.video + ": " + e.message());
+    }
   }
   std::string passed;  // the rows that could not open, and why
   for (const BackendRow& row : BackendTable()) {
     if (!row.chosen_by_default(options)) continue;
-    why_not.clear();
-    if (auto backend = Open(row, options, why_not)) {
+    try {
+      std::unique_ptr<Backend> backend = Open(row, options);
       if (!passed.empty())
         std::fprintf(stderr, "%s: %s; running %s\n", name, passed.c_str(), row.name);
       return backend;
+    } catch (const scaler::Error& e) {
+      if (!passed.empty()) passed += "; ";
+      passed += "no " + std::string(row.name) + " (" + e.message() + ")";
     }
-    if (!passed.empty()) passed += "; ";
-    passed += "no " + std::string(row.name) + " (" + why_not + ")";
   }
-  failure = Usage(name, (passed.empty() ? std::string("no backend") : passed) +
-                            "; give --video headless --keys SCRIPT");
-  return nullptr;
+  throw scaler::Error(ExitCode::kUsage, (passed.empty() ? std::string("no backend") : passed) +
+                                            "; give --video headless --keys SCRIPT");
 }
 
 // --help, --version, --which-video: the answer and its exit code, when
@@ -132,16 +135,18 @@ std::optional<int> Answer(const ProgramInfo& info, const HostOptions& options) {
 }
 
 // The PICTURE, read (and converted) before anything is shown, so that a bad
-// one ends the run here; false when it cannot be.
-bool ReadPicture(const char* name, const std::filesystem::path& path, PictureArgument& picture) {
-  std::string error;
-  if (!PreparePicture(path, picture, error)) {
-    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
-    return false;
+// one ends the run here: the exit code when it cannot be.
+std::optional<int> ReadPicture(const char* name, const std::filesystem::path& path,
+                               PictureArgument& picture) {
+  try {
+    picture = PreparePicture(path);
+  } catch (const scaler::Error& e) {
+    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    return ToInt(e.exit_code());
   }
   for (const std::string& note : picture.notes)
     std::fprintf(stderr, "%s: %s\n", name, Escaped(note).c_str());
-  return true;
+  return std::nullopt;
 }
 
 // --capture and --record, into `sinks`: every output is checked or opened
@@ -160,11 +165,12 @@ void OpenOutputs(const char* name, const HostOptions& options,
       throw scaler::Error(ExitCode::kCannotCreate,
                           "--record into standard output needs a standard error of its own: "
                           "console lines would go into the recording (leave out 2>&1)");
-    int stale = 0;
     RecordRequest request;
     request.path = *options.record;
     request.square_pixels = options.no_aspect;
-    sinks.push_back(OpenOutput(*options.record_format, request, stale));
+    Recording recording = OpenOutput(*options.record_format, request);
+    sinks.push_back(std::move(recording.sink));
+    const int stale = recording.stale_removed;
     // A recording into standard output (`--record /dev/stdout | ...`)
     // holds the recording alone: the console's lines go to standard error.
     if (to_stdout) {
@@ -200,9 +206,8 @@ void SayWhatGivesWay(const char* name, const HostOptions& options, const Backend
                  name, options.record_format->slot);
   if (options.record || backend.has_keyboard()) {
     // Text is drawn with the console font: say so once when it had to fall back.
-    std::string why;
-    TheConsoleFont(&why);
-    if (!why.empty()) std::fprintf(stderr, "%s: %s\n", name, why.c_str());
+    if (const std::string& note = TheConsoleFont().note; !note.empty())
+      std::fprintf(stderr, "%s: %s\n", name, note.c_str());
   }
 }
 
@@ -246,22 +251,22 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
 
   PictureArgument picture;
   if (options.picture) {
-    const bool read = ReadPicture(name, *options.picture, picture);
+    const std::optional<int> failed = ReadPicture(name, *options.picture, picture);
     if (InterruptRequested()) {
       std::fputs("^C\n", stdout);
       return ToInt(ExitCode::kBreak);
     }
-    if (!read) return ToInt(ExitCode::kNoInput);
+    if (failed) return *failed;
   }
   std::optional<KeyScript> script;
-  if (options.keys) {
-    std::string error;
-    script = KeyScript::Parse(*options.keys, error);
-  }
+  if (options.keys) script = KeyScript::Parse(*options.keys);  // as the options took it
 
-  int failure = 0;
-  std::unique_ptr<Backend> backend = ChooseBackend(name, options, failure);
-  if (!backend) return failure;
+  std::unique_ptr<Backend> backend;
+  try {
+    backend = ChooseBackend(name, options);
+  } catch (const scaler::Error& e) {
+    return Usage(name, e.message());
+  }
 
   ProgramClock clock(options.fps, backend->real_time());
   FrameRecorder recorder(clock);

@@ -1,7 +1,6 @@
 // scaler_module_digest MODULE: writes the digest of a module's contents into
 // it, once it is linked (cmake/scaler_module.cmake; host/module_file.h).
 #include <cstdio>
-#include <string>
 
 #include "host/exit_codes.h"
 #include "host/module_file.h"
@@ -11,8 +10,11 @@ int main(int argc, char** argv) {
     std::fputs("usage: scaler_module_digest MODULE\n", stderr);
     return host::ToInt(host::ExitCode::kUsage);
   }
-  const std::string wrong = host::WriteModuleDigest(argv[1]);
-  if (wrong.empty()) return host::ToInt(host::ExitCode::kOk);
-  std::fprintf(stderr, "scaler_module_digest: %s\n", wrong.c_str());
-  return host::ToInt(host::ExitCode::kFailure);
+  try {
+    host::WriteModuleDigest(argv[1]);
+    return host::ToInt(host::ExitCode::kOk);
+  } catch (const scaler::Error& e) {
+    std::fprintf(stderr, "scaler_module_digest: %s\n", e.what());
+    return host::ToInt(host::ExitCode::kFailure);
+  }
 }

@@ -86,10 +86,8 @@ enum class Mode { kCheck, kWrite };
 std::string Check(const std::filesystem::path& path, std::string_view identity, Mode mode) {
   // A regular file only, opened without waiting: a FIFO is refused at once.
   struct stat st {};
-  std::string why;
   const UniqueFd fd = OpenInputFile(
-      path, st, why, mode == Mode::kWrite ? InputAccess::kReadWrite : InputAccess::kRead);
-  if (!fd) return ": " + why;
+      path, st, path.string(), mode == Mode::kWrite ? InputAccess::kReadWrite : InputAccess::kRead);
   const auto file = static_cast<uint64_t>(st.st_size);
   if (file == 0) return "is empty";
 
@@ -176,19 +174,21 @@ std::string Check(const std::filesystem::path& path, std::string_view identity, 
 
 namespace {
 
-std::string Named(const std::filesystem::path& path, const std::string& wrong) {
-  if (wrong.empty()) return {};
-  return path.string() + (wrong[0] == ':' ? "" : " ") + wrong;
+// What is wrong with the file, named, as the one error of both checks.
+void Refuse(const std::filesystem::path& path, const std::string& wrong) {
+  if (wrong.empty()) return;
+  throw scaler::Error(scaler::ExitCode::kNoInput,
+                      path.string() + (wrong[0] == ':' ? "" : " ") + wrong, path, 0);
 }
 
 }  // namespace
 
-std::string CheckModuleFile(const std::filesystem::path& path, std::string_view identity) {
-  return Named(path, Check(path, identity, Mode::kCheck));
+void CheckModuleFile(const std::filesystem::path& path, std::string_view identity) {
+  Refuse(path, Check(path, identity, Mode::kCheck));
 }
 
-std::string WriteModuleDigest(const std::filesystem::path& path) {
-  return Named(path, Check(path, {}, Mode::kWrite));
+void WriteModuleDigest(const std::filesystem::path& path) {
+  Refuse(path, Check(path, {}, Mode::kWrite));
 }
 
 }  // namespace host

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/convert/error.h"
+
 namespace host {
 
 // The section of a module that holds its identity (SCALER_MODULE).
@@ -25,14 +27,14 @@ inline constexpr char kModuleIdentitySection[] = ".scaler_identity";
 inline constexpr char kModuleDigestSection[] = ".scaler_digest";
 inline constexpr std::size_t kModuleDigestBytes = 4;
 
-// Empty when `path` is such a file carrying `identity`; otherwise one line
-// that names the file and what is wrong with it ("PATH is cut short", "PATH
-// belongs to another build of the programs", "PATH: No such file or
-// directory", ...).
-std::string CheckModuleFile(const std::filesystem::path& path, std::string_view identity);
+// Returns when `path` is such a file carrying `identity`; otherwise throws
+// scaler::Error, one line that names the file and what is wrong with it
+// ("PATH is cut short", "PATH belongs to another build of the programs",
+// "PATH: No such file or directory", ...).
+void CheckModuleFile(const std::filesystem::path& path, std::string_view identity);
 
 // Writes the digest of the module `path` (any identity) into its digest
-// section; empty, or one line naming what is wrong.
-std::string WriteModuleDigest(const std::filesystem::path& path);
+// section; throws scaler::Error, one line naming what is wrong, when it cannot.
+void WriteModuleDigest(const std::filesystem::path& path);
 
 }  // namespace host

@@ -24,8 +24,11 @@ Loaded Load(const std::string& name) {
   const std::string cannot = "cannot load the " + name + " module: ";
   // Read before it is loaded: a file the dynamic linker would map and
   // fault on, or wait for, never reaches it.
-  if (std::string wrong = CheckModuleFile(path, SCALER_MODULE_IDENTITY); !wrong.empty())
-    return {nullptr, cannot + wrong};
+  try {
+    CheckModuleFile(path, SCALER_MODULE_IDENTITY);
+  } catch (const scaler::Error& e) {
+    return {nullptr, cannot + e.message()};
+  }
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* error = ::dlerror();
@@ -52,20 +55,15 @@ std::filesystem::path ModulePath(std::string_view name) {
 }
 
 const void* LoadModuleValue(std::string_view name, std::string_view kind, size_t size,
-                            std::string& why_not) {
+                            ExitCode failure) {
   static std::map<std::string, Loaded, std::less<>> loaded;
   auto it = loaded.find(name);
   if (it == loaded.end()) it = loaded.emplace(std::string(name), Load(std::string(name))).first;
   const ModuleHeader* header = it->second.header;
-  if (!header) {
-    why_not = it->second.failure;
-    return nullptr;
-  }
-  if (kind != header->kind || size != header->size) {
-    why_not = "the " + std::string(name) + " module is a " + header->kind + " module, not a " +
-              std::string(kind) + " module";
-    return nullptr;
-  }
+  if (!header) throw scaler::Error(failure, it->second.failure);
+  if (kind != header->kind || size != header->size)
+    throw scaler::Error(failure, "the " + std::string(name) + " module is a " + header->kind +
+                                     " module, not a " + std::string(kind) + " module");
   return header->value;
 }
 

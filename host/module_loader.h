@@ -11,12 +11,14 @@
 //
 //   struct RecorderModule {                 // the program's side
 //     static constexpr char kModuleKind[] = "recorder";
-//     bool (*open)(const char* path, std::string& why_not);
+//     std::unique_ptr<FrameSink> (*open)(const char* path);
 //   };
 //   SCALER_MODULE(video, host::RecorderModule, {OpenVideo})  // the module's
-//   const RecorderModule* m = LoadModule<RecorderModule>("video", why_not);
+//   const RecorderModule* m = LoadModule<RecorderModule>("video", ExitCode::kCannotCreate);
 //
-// A module takes the host it runs in from the program that loads it.
+// A module takes the host it runs in from the program that loads it: the
+// same C++ run-time, so an exception its functions throw (scaler::Error)
+// reaches the program's catch as any other, with its message and its code.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/exit_codes.h"
 #include "host/module_identity.h"  // generated: SCALER_MODULE_IDENTITY
 
 namespace host {
@@ -68,19 +71,20 @@ struct ModuleHeader {
 // program's own path is unknown and no package folder is named.
 std::filesystem::path ModulePath(std::string_view name);
 
-// The value of the module NAME if it is of kind `kind` and size `size`, or
-// nothing with `why_not` saying in one line why. Use LoadModule.
+// The value of the module NAME if it is of kind `kind` and size `size`;
+// otherwise throws scaler::Error with the code `failure`. Use LoadModule.
 const void* LoadModuleValue(std::string_view name, std::string_view kind, size_t size,
-                            std::string& why_not);
+                            ExitCode failure);
 
-// The module NAME's value, or nothing with `why_not` saying in one line why:
-// the file missing or not a library of this machine, of another build, of
-// another kind. A module once loaded stays for the life of the process (SDL
-// keeps threads and handlers of its own); one that failed is not tried
-// again, and says the same.
+// The module NAME's value. When it cannot be had, throws scaler::Error with
+// one line saying why (the file missing or not a library of this machine,
+// of another build, of another kind) and the code `failure`, which is the
+// caller's: what the run cannot do without it. A module once loaded stays
+// for the life of the process (SDL keeps threads and handlers of its own);
+// one that failed is not tried again, and says the same.
 template <class T>
-const T* LoadModule(std::string_view name, std::string& why_not) {
-  return static_cast<const T*>(LoadModuleValue(name, T::kModuleKind, sizeof(T), why_not));
+const T* LoadModule(std::string_view name, ExitCode failure) {
+  return static_cast<const T*>(LoadModuleValue(name, T::kModuleKind, sizeof(T), failure));
 }
 
 }  // namespace host

@@ -75,10 +75,14 @@ const std::vector<HostOption>& Rows() {
        }},
       {"--drive", "C=DIR", "the host folder that is drive C: (any letter; repeatable)", SetDrive},
       {"--keys", "SCRIPT", "a scripted keyboard: key names, +N (keyboard calls), +Nms",
-       [](std::string_view value, HostOptions& o) {
-         std::string error;
-         if (KeyScript::Parse(value, error)) o.keys = std::string(value);
-         return error;
+       [](std::string_view value, HostOptions& o) -> std::string {
+         try {
+           KeyScript::Parse(value);
+         } catch (const scaler::Error& e) {
+           return e.message();
+         }
+         o.keys = std::string(value);
+         return {};
        }},
       {"--capture", "DIR", "write every frame into DIR (PNG, text, frames.tsv)",
        [](std::string_view value, HostOptions& o) { return SetPath(value, o.capture_dir); }},

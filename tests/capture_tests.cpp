@@ -225,7 +225,7 @@ TEST(Workers, TheRecordingIsTheSameWithAndWithoutThreads) {
   TempDir dir;
   const std::vector<uint64_t> clocks = Clocks();
   for (int threads : {0, 1, 4}) {
-    auto sink = OpenGifRecorder(dir / ("run" + std::to_string(threads) + ".gif"), threads);
+    auto sink = OpenGifRecorder(dir / ("run" + std::to_string(threads) + ".gif"), threads).sink;
     for (size_t i = 0; i < clocks.size(); ++i) {
       // Every third frame shows the one before again: the same picture.
       const auto screen = LookScreen(static_cast<int>(i % 3 == 2 ? i - 1 : i));

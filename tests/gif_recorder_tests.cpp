@@ -158,7 +158,7 @@ TEST(GifRecorder, TimesFramesBySlotsOfAFiftiethOfASecond) {
     TempDir dir;
     const fs::path path = dir.path() / "run.gif";
     {
-      auto sink = OpenGifRecorder(path);
+      auto sink = OpenGifRecorder(path).sink;
       int number = 0;
       for (const Shot& shot : c.shots) {
         auto screen = LookScreen(shot.look, shot.alias);
@@ -197,7 +197,7 @@ TEST(GifRecorder, TextFramesInEightDotCells) {
   screen->cursor_col = 0;
   TempDir dir;
   {
-    auto sink = OpenGifRecorder(dir.path() / "text.gif");
+    auto sink = OpenGifRecorder(dir.path() / "text.gif").sink;
     sink->OnFrame({1, 0, *screen});
     sink->Finish(0);
   }
@@ -230,7 +230,7 @@ TEST(GifRecorder, KeepsOnlyAFinishedRecording) {
   auto screen = LookScreen(1);
   {
     // Ended by a host failure: no Finish.
-    auto sink = OpenGifRecorder(path);
+    auto sink = OpenGifRecorder(path).sink;
     sink->OnFrame({1, 0, *screen});
     sink->OnFrame({2, 500, *LookScreen(2)});
   }
@@ -238,7 +238,7 @@ TEST(GifRecorder, KeepsOnlyAFinishedRecording) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
       << "no temporary file left";
   {
-    auto sink = OpenGifRecorder(path);
+    auto sink = OpenGifRecorder(path).sink;
     sink->OnFrame({1, 0, *screen});
     sink->Finish(10);
   }

@@ -24,10 +24,12 @@ using Kind = KeyScript::Item::Kind;
 using unit::ExitCode;
 
 KeyScript MustParse(std::string_view text) {
-  std::string error;
-  auto script = KeyScript::Parse(text, error);
-  EXPECT_TRUE(script) << text << ": " << error;
-  return script.value_or(KeyScript{});
+  try {
+    return KeyScript::Parse(text);
+  } catch (const scaler::Error& e) {
+    ADD_FAILURE() << text << ": " << e.what();
+    return KeyScript{};
+  }
 }
 
 // A headless run on a fresh machine, the program's clock at `fps`.
@@ -84,9 +86,13 @@ TEST(KeyScript, ItemsAreKeysAndWaits) {
 TEST(KeyScript, ABadItemIsNamed) {
   for (const char* bad : {"f11", "Entr", "enter,", "ctrl+break", "+", "+x", "+5s", "+ms", "+-1",
                           "+1.5", "+5msms", "++1", "+1234567890123"}) {
-    std::string error;
-    EXPECT_FALSE(KeyScript::Parse(std::string("enter ") + bad + " space", error)) << bad;
-    EXPECT_NE(error.find(std::string("'") + bad + "'"), std::string::npos) << error;
+    try {
+      KeyScript::Parse(std::string("enter ") + bad + " space");
+      ADD_FAILURE() << bad << " is taken";
+    } catch (const scaler::Error& e) {
+      EXPECT_EQ(e.exit_code(), scaler::ExitCode::kUsage) << bad;
+      EXPECT_NE(e.message().find(std::string("'") + bad + "'"), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -75,10 +75,12 @@ class FakeBackend : public host::Backend {
 };
 
 host::KeyScript MustParse(const std::string& text) {
-  std::string error;
-  auto script = host::KeyScript::Parse(text, error);
-  EXPECT_TRUE(script) << error;
-  return script.value_or(host::KeyScript{});
+  try {
+    return host::KeyScript::Parse(text);
+  } catch (const scaler::Error& e) {
+    ADD_FAILURE() << text << ": " << e.what();
+    return host::KeyScript{};
+  }
 }
 
 // A session in real time on the fake clock, its machine fresh.

@@ -120,9 +120,8 @@ TEST(ConsoleFont, ReadsPsf1AndPsf2PlainAndCompressed) {
     TempDir dir;
     const fs::path path = dir.path() / c.name;
     c.gzip ? WriteGzip(path, c.bytes) : WriteBytes(path, c.bytes);
-    std::string why = "unset";
-    const ConsoleFont font = LoadConsoleFont({path}, &why);
-    EXPECT_EQ(why, "");
+    const ConsoleFont font = LoadConsoleFont({path});
+    EXPECT_EQ(font.note, "");
     EXPECT_EQ(font.source.rfind(path.string(), 0), 0u) << font.source;
     EXPECT_EQ(font.glyphs[0xC4], TestGlyph(16)) << "CP437 C4h is U+2500, found by the table";
     EXPECT_EQ(font.glyphs['A'], TestGlyph(17)) << "a sequence does not stand for its letter";
@@ -167,26 +166,30 @@ TEST(ConsoleFont, RefusesDamagedFiles) {
       {"PSF2 zero width", patched(Psf2(), 28, 0)},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(ParsePsf(c.bytes, &error)) << c.what;
-    EXPECT_FALSE(error.empty()) << c.what;
+    try {
+      ParsePsf(c.bytes);
+      ADD_FAILURE() << c.what << " is taken";
+    } catch (const scaler::Error& e) {
+      EXPECT_FALSE(e.message().empty()) << c.what;
+    }
   }
   // A font named by a path that is not a regular file is refused at once,
   // never waited on (a FIFO without a writer would block the open).
   testing_support::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   for (const fs::path& path : {dir / "fifo", dir.path(), fs::path("/dev/zero")}) {
-    std::string error;
-    EXPECT_FALSE(ReadPsf(path, &error)) << path;
-    EXPECT_NE(error.find(path == dir.path() ? "Is a directory" : "not a regular file"),
-              std::string::npos)
-        << path << ": " << error;
+    try {
+      ReadPsf(path);
+      ADD_FAILURE() << path << " is taken";
+    } catch (const scaler::Error& e) {
+      EXPECT_NE(e.message().find(path == dir.path() ? "Is a directory" : "not a regular file"),
+                std::string::npos)
+          << path << ": " << e.what();
+    }
   }
   // A Unicode table that stops short is read as far as it goes.
   const std::vector<uint8_t> cut = truncated(Psf2(), Psf2().size() - 200);
-  const auto font = ParsePsf(cut);
-  ASSERT_TRUE(font);
-  EXPECT_EQ(font->unicode.at(0x2500), 16);
+  EXPECT_EQ(ParsePsf(cut).unicode.at(0x2500), 16);
 }
 
 TEST(ConsoleFont, LaterFontsFillTheGapsAndOtherSizesAreSkipped) {
@@ -203,11 +206,9 @@ TEST(ConsoleFont, LaterFontsFillTheGapsAndOtherSizesAreSkipped) {
   WriteBytes(dir.path() / "small.psf", Psf1(14));
   WriteBytes(dir.path() / "first.psf", first);
   WriteBytes(dir.path() / "second.psf", Psf2());
-  std::string why;
   const ConsoleFont font = LoadConsoleFont({dir.path() / "missing.psf", dir.path() / "small.psf",
-                                            dir.path() / "first.psf", dir.path() / "second.psf"},
-                                           &why);
-  EXPECT_EQ(why, "");
+                                            dir.path() / "first.psf", dir.path() / "second.psf"});
+  EXPECT_EQ(font.note, "");
   EXPECT_EQ(font.source.rfind((dir.path() / "first.psf").string(), 0), 0u) << font.source;
   EXPECT_EQ(font.glyphs['A'], TestGlyph(3));
   EXPECT_EQ(font.glyphs[0xC4], TestGlyph(16));
@@ -216,11 +217,9 @@ TEST(ConsoleFont, LaterFontsFillTheGapsAndOtherSizesAreSkipped) {
 TEST(ConsoleFont, BuiltInFontWhenNoneCanBeRead) {
   TempDir dir;
   WriteBytes(dir.path() / "small.psf", Psf1(14));
-  std::string why;
-  const ConsoleFont font =
-      LoadConsoleFont({dir.path() / "none.psf", dir.path() / "small.psf"}, &why);
-  EXPECT_NE(why.find("built-in"), std::string::npos) << why;
-  EXPECT_EQ(why.find('\n'), std::string::npos);
+  const ConsoleFont font = LoadConsoleFont({dir.path() / "none.psf", dir.path() / "small.psf"});
+  EXPECT_NE(font.note.find("built-in"), std::string::npos) << font.note;
+  EXPECT_EQ(font.note.find('\n'), std::string::npos);
   EXPECT_EQ(font.source, BuiltinConsoleFont().source);
   for (int c = '!'; c <= '~'; ++c) {
     EXPECT_NE(font.glyphs[c], MissingGlyph()) << c;
@@ -233,9 +232,8 @@ TEST(ConsoleFont, BuiltInFontWhenNoneCanBeRead) {
 TEST(ConsoleFont, InstalledConsoleFontsCoverCodePage437) {
   if (!fs::exists(DefaultConsoleFontPaths().front()))
     SCALER_SKIP() << "console-setup-linux is not installed";
-  std::string why;
-  const ConsoleFont font = LoadConsoleFont(DefaultConsoleFontPaths(), &why);
-  EXPECT_EQ(why, "");
+  const ConsoleFont font = LoadConsoleFont(DefaultConsoleFontPaths());
+  EXPECT_EQ(font.note, "");
   for (int c = 1; c < 256; ++c) EXPECT_NE(font.glyphs[c], MissingGlyph()) << "code " << c;
   EXPECT_EQ(font.glyphs[0xC4][7], 0xFF);
   EXPECT_EQ(font.glyphs[0xDB], std::vector<uint8_t>(16, 0xFF));

@@ -454,6 +454,37 @@ TEST(VideoModule, OnlyTheModuleLinksFfmpeg) {
   EXPECT_NE(RunCommand({ldd, module.string()}).out.find("libavcodec"), std::string::npos);
 }
 
+// The recorder runs inside the module: what it throws reaches the program as
+// it was thrown, its message and its exit code, whether the output cannot be
+// created (73) or fails as it is written (74).
+TEST(VideoModule, ItsErrorsReachTheProgramWithTheirMessageAndCode) {
+  if (!HaveVideo()) SCALER_SKIP() << "video recordings are not in this build";
+  TempDir dir;
+  for (const host::OutputRow& row : host::OutputTable()) {
+    if (!row.video) continue;
+    SCOPED_TRACE(row.name);
+    const std::string extensions = row.extensions;
+    const std::string extension = extensions.substr(1, extensions.find(' ') - 1);
+    const fs::path missing = dir / "no" / ("run." + extension);
+    const struct {
+      std::string record;
+      int exit_code;
+      std::string message;
+    } cases[] = {
+        {missing.string(), 73,
+         "cannot write '" + missing.string() + "': No such file or directory"},
+        {extension + ":/dev/full", 74, "cannot write '/dev/full': No space left on device"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.record);
+      if (c.record.ends_with("/dev/full") && !fs::exists("/dev/full")) continue;
+      const RunResult run = RunProgram("stretch1", Args({"--record", c.record}), {});
+      EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+      EXPECT_NE(run.err.find("stretch1: " + c.message + "\n"), std::string::npos) << run.err;
+    }
+  }
+}
+
 // A copy of the program in a tree of its own without the modules: a GIF is
 // recorded as ever, a video is refused in one line naming the module (73).
 TEST(VideoModule, AMissingModuleRefusesVideoInOneLine) {

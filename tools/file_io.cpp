@@ -16,14 +16,13 @@ std::string Quote(const std::filesystem::path& path) {
 }
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path, size_t max_size) {
+  const std::string failing = "cannot read " + Quote(path);
   const auto fail = [&](const std::string& why) {
-    return scaler::Error(scaler::ExitCode::kFailure, "cannot read " + Quote(path) + ": " + why);
+    return scaler::Error(scaler::ExitCode::kNoInput, failing + ": " + why);
   };
   // Without blocking: opening a FIFO waits for a writer that may never come.
   struct stat st;
-  std::string why;
-  const host::UniqueFd fd = host::OpenInputFile(path, st, why);
-  if (!fd) throw fail(why);
+  const host::UniqueFd fd = host::OpenInputFile(path, st, failing);
   if (static_cast<unsigned long long>(st.st_size) > max_size) throw fail("file too large");
 
   std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));

@@ -7,22 +7,23 @@
 #include "host/module_loader.h"
 #include "host/picture/picture_module.h"
 #include "tools/convert/convert.h"
+#include "tools/convert/error.h"
 
 namespace {
 
-bool ToPcx(const uint8_t* bytes, size_t size, std::vector<uint8_t>& pcx,
-           std::vector<std::string>& notes, std::string& why_not) {
+// The conversion's own errors (scaler::Error) go to the program as they
+// are; anything else the libraries throw becomes one of them.
+host::ConvertedPicture ToPcx(const uint8_t* bytes, size_t size) {
   try {
     pcxkit::Converted converted = pcxkit::ConvertPicture({bytes, size}, pcxkit::ConvertOptions{});
-    pcx = std::move(converted.pcx);
-    notes = std::move(converted.notes);
-    return true;
+    return {std::move(converted.pcx), std::move(converted.notes)};
+  } catch (const scaler::Error&) {
+    throw;
   } catch (const std::bad_alloc&) {
-    why_not = "out of memory";
+    throw scaler::Error(scaler::ExitCode::kNoInput, "out of memory");
   } catch (const std::exception& e) {
-    why_not = e.what();
+    throw scaler::Error(scaler::ExitCode::kNoInput, e.what());
   }
-  return false;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 namespace host {
 
-std::unique_ptr<Backend> OpenHeadlessBackend(const HostOptions&, std::string&) {
+std::unique_ptr<Backend> OpenHeadlessBackend(const HostOptions&) {
   return std::make_unique<HeadlessBackend>();
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "host/backend.h"
 #include "host/options.h"
@@ -19,6 +18,7 @@ class HeadlessBackend : public Backend {
   void Wait(HostTime, std::vector<TypedKey>&) override {}
 };
 
-std::unique_ptr<Backend> OpenHeadlessBackend(const HostOptions& options, std::string& why_not);
+// Never fails.
+std::unique_ptr<Backend> OpenHeadlessBackend(const HostOptions& options);
 
 }  // namespace host

@@ -17,10 +17,12 @@ namespace host {
 // module whose digest is written into its own bytes), never to create it.
 enum class InputAccess { kRead, kReadWrite };
 
-// The open file, or an empty UniqueFd and `why`: the system's reason
-// ("No such file or directory"), "Is a directory" or "not a regular file".
-// `st` is the file's status when it opened.
-UniqueFd OpenInputFile(const std::filesystem::path& path, struct stat& st, std::string& why,
-                       InputAccess access = InputAccess::kRead);
+// The open file, `st` its status when it opened. Throws scaler::Error
+// (ExitCode::kNoInput, the path and errno with it) "FAILING: REASON", REASON
+// being the system's ("No such file or directory"), "Is a directory" or
+// "not a regular file"; FAILING says what could not be done, in the
+// caller's words ("cannot read 'photo.png'").
+UniqueFd OpenInputFile(const std::filesystem::path& path, struct stat& st,
+                       const std::string& failing, InputAccess access = InputAccess::kRead);
 
 }  // namespace host

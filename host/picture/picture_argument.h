@@ -20,9 +20,8 @@ struct PictureArgument {
 };
 
 // Only a regular file is taken (a FIFO or a device is refused, never waited
-// on). False, with a one-line reason in `error`, when the file cannot be
-// read or converted.
-bool PreparePicture(const std::filesystem::path& path, PictureArgument& picture,
-                    std::string& error);
+// on). Throws scaler::Error (ExitCode::kNoInput), one line, when the file
+// cannot be read or converted.
+PictureArgument PreparePicture(const std::filesystem::path& path);
 
 }  // namespace host

@@ -12,13 +12,17 @@
 
 namespace host {
 
+struct ConvertedPicture {
+  std::vector<uint8_t> pcx;
+  std::vector<std::string> notes;  // what had to give way (less dithering, fewer colours)
+};
+
 struct PictureModule {
   static constexpr char kModuleKind[] = "picture";
-  // The PNG, JPEG, GIF or WebP in `bytes` as a PCX picture the programs show whole;
-  // false with the reason in `why_not`. `notes` gets what had to give way
-  // (less dithering, fewer colours), as pcxtool says it.
-  bool (*to_pcx)(const uint8_t* bytes, size_t size, std::vector<uint8_t>& pcx,
-                 std::vector<std::string>& notes, std::string& why_not);
+  // The PNG, JPEG, GIF or WebP in `bytes` as a PCX picture the programs show
+  // whole, with the notes pcxtool gives. Throws scaler::Error
+  // (ExitCode::kNoInput) with the reason, as pcxtool says it, when it cannot.
+  ConvertedPicture (*to_pcx)(const uint8_t* bytes, size_t size);
 };
 
 }  // namespace host

@@ -358,11 +358,10 @@ void GifRecorder::Finish(uint64_t end_ms) {
 
 }  // namespace
 
-std::unique_ptr<FrameSink> OpenGifRecorder(const fs::path& path, int threads, int* stale_removed,
-                                           bool four_by_three) {
+Recording OpenGifRecorder(const fs::path& path, int threads, bool four_by_three) {
   auto recorder = std::make_unique<GifRecorder>(path, threads, four_by_three);
-  if (stale_removed) *stale_removed = recorder->stale_removed();
-  return recorder;
+  const int stale_removed = recorder->stale_removed();
+  return {std::move(recorder), stale_removed};
 }
 
 }  // namespace host

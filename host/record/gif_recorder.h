@@ -5,15 +5,14 @@
 #include <memory>
 
 #include "host/frames.h"
+#include "host/record/recording.h"
 
 namespace host {
 
 // Throws scaler::Error when the file cannot be created. `threads` < 0: as many
-// encoder threads as RecorderThreads() says. `stale_removed`, if given, is
-// set to the number of temporaries of a killed run removed. `four_by_three`:
-// 640x480 as a CRT showed the screen, otherwise 640x400 (square pixels).
-std::unique_ptr<FrameSink> OpenGifRecorder(const std::filesystem::path& path, int threads = -1,
-                                           int* stale_removed = nullptr,
-                                           bool four_by_three = false);
+// encoder threads as RecorderThreads() says. `four_by_three`: 640x480 as a
+// CRT showed the screen, otherwise 640x400 (square pixels).
+Recording OpenGifRecorder(const std::filesystem::path& path, int threads = -1,
+                          bool four_by_three = false);
 
 }  // namespace host

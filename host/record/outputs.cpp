@@ -19,8 +19,8 @@ namespace host {
 namespace {
 
 #if SCALER_HAVE(RECORDERS)
-std::unique_ptr<FrameSink> OpenGif(const RecordRequest& request, int& stale_removed) {
-  return OpenGifRecorder(request.path, request.threads, &stale_removed, !request.square_pixels);
+Recording OpenGif(const RecordRequest& request) {
+  return OpenGifRecorder(request.path, request.threads, !request.square_pixels);
 }
 #endif
 
@@ -131,12 +131,11 @@ std::string OutputExtensions() {
   return Joined(all, " or ");
 }
 
-std::unique_ptr<FrameSink> OpenOutput(const OutputRow& row, const RecordRequest& request,
-                                      int& stale_removed) {
+Recording OpenOutput(const OutputRow& row, const RecordRequest& request) {
 #if SCALER_HAVE(VIDEO)
-  if (row.video) return OpenVideoOutput(*row.video, request, stale_removed);
+  if (row.video) return OpenVideoOutput(*row.video, request);
 #endif
-  return row.open(request, stale_removed);
+  return row.open(request);
 }
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/frames.h"
+#include "host/record/recording.h"
 #include "host/record/video_format.h"
 
 namespace host {
@@ -29,15 +30,13 @@ struct OutputRow {
   // kept: "1/50 s", "millisecond".
   const char* slot;
   // Opens the recording; throws scaler::Error when it cannot be created.
-  // `stale_removed` is set to the temporaries of a killed run it removed.
   // Null for a video format, which the video recorder opens.
-  std::unique_ptr<FrameSink> (*open)(const RecordRequest& request, int& stale_removed);
+  Recording (*open)(const RecordRequest& request);
   const VideoFormat* video = nullptr;  // what a video format is made of
 };
 
 // Opens `row`'s recording, as its `open` says (throws scaler::Error).
-std::unique_ptr<FrameSink> OpenOutput(const OutputRow& row, const RecordRequest& request,
-                                      int& stale_removed);
+Recording OpenOutput(const OutputRow& row, const RecordRequest& request);
 
 std::span<const OutputRow> OutputTable();
 // The row whose extension `file` has, or null.

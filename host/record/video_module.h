@@ -5,13 +5,15 @@
 #include <memory>
 
 #include "host/frames.h"
+#include "host/record/recording.h"
 #include "host/record/video_format.h"
 
 namespace host {
 
 struct VideoModule {
   static constexpr char kModuleKind[] = "video recorder";
-  std::unique_ptr<FrameSink> (*open)(const VideoRequest& request, int* stale_removed);
+  // Throws scaler::Error, as OpenVideoRecorder does.
+  Recording (*open)(const VideoRequest& request);
 };
 
 }  // namespace host

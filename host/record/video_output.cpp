@@ -8,17 +8,14 @@
 
 namespace host {
 
-std::unique_ptr<FrameSink> OpenVideoOutput(const VideoFormat& format, const RecordRequest& request,
-                                           int& stale_removed) {
-  std::string why_not;
-  const VideoModule* module = LoadModule<VideoModule>("video", why_not);
-  if (!module) throw scaler::Error(ExitCode::kCannotCreate, why_not);
+Recording OpenVideoOutput(const VideoFormat& format, const RecordRequest& request) {
+  const VideoModule* module = LoadModule<VideoModule>("video", ExitCode::kCannotCreate);
   VideoRequest video;
   video.path = request.path;
   video.format = &format;
   video.square_pixels = request.square_pixels;
   video.threads = request.threads;
-  return module->open(video, &stale_removed);
+  return module->open(video);
 }
 
 }  // namespace host

@@ -12,7 +12,6 @@
 namespace host {
 
 // Loads the module (once) and opens `format` there; throws scaler::Error.
-std::unique_ptr<FrameSink> OpenVideoOutput(const VideoFormat& format, const RecordRequest& request,
-                                           int& stale_removed);
+Recording OpenVideoOutput(const VideoFormat& format, const RecordRequest& request);
 
 }  // namespace host

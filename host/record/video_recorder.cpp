@@ -400,10 +400,10 @@ void VideoRecorder::Finish(uint64_t end_ms) {
 
 }  // namespace
 
-std::unique_ptr<FrameSink> OpenVideoRecorder(const VideoRequest& request, int* stale_removed) {
+Recording OpenVideoRecorder(const VideoRequest& request) {
   auto recorder = std::make_unique<VideoRecorder>(request);
-  if (stale_removed) *stale_removed = recorder->stale_removed();
-  return recorder;
+  const int stale_removed = recorder->stale_removed();
+  return {std::move(recorder), stale_removed};
 }
 
 }  // namespace host

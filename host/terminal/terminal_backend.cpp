@@ -588,9 +588,8 @@ TermGraphics Forced(TermGraphicsChoice choice, TermGraphics detected) {
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenTerminalBackend(const HostOptions& options, std::string& why_not) {
-  auto tty = Tty::Open(why_not);
-  if (!tty) return nullptr;
+std::unique_ptr<Backend> OpenTerminalBackend(const HostOptions& options) {
+  auto tty = Tty::Open();
   TermCaps caps = CapsFromEnvironment(Env);
   const TermGraphicsChoice choice = TerminalSettingsOf(options).graphics;
   const bool forced = choice != TermGraphicsChoice::kDetect;

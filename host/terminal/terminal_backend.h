@@ -4,13 +4,13 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "host/backend.h"
 #include "host/options.h"
 
 namespace host {
 
-std::unique_ptr<Backend> OpenTerminalBackend(const HostOptions& options, std::string& why_not);
+// Throws scaler::Error (ExitCode::kUsage) when there is no terminal to draw on.
+std::unique_ptr<Backend> OpenTerminalBackend(const HostOptions& options);
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string_view>
 
+#include "host/exit_codes.h"
 #include "host/interrupt.h"
 
 namespace host {
@@ -202,26 +203,16 @@ void BuildSequence(std::string_view leave) {
 
 }  // namespace
 
-std::unique_ptr<Tty> Tty::Open(std::string& why_not) {
-  if (!isatty(STDOUT_FILENO)) {
-    why_not = "standard output is not a terminal";
-    return nullptr;
-  }
-  if (!isatty(STDIN_FILENO)) {
-    why_not = "standard input is not a terminal";
-    return nullptr;
-  }
+std::unique_ptr<Tty> Tty::Open() {
+  const auto refuse = [](const std::string& why) { return scaler::Error(ExitCode::kUsage, why); };
+  if (!isatty(STDOUT_FILENO)) throw refuse("standard output is not a terminal");
+  if (!isatty(STDIN_FILENO)) throw refuse("standard input is not a terminal");
   // Opened for writing only (`<&1`, `0>/dev/tty`): poll() says there is
   // input that read() cannot take.
   const int in_flags = fcntl(STDIN_FILENO, F_GETFL);
-  if (in_flags < 0 || (in_flags & O_ACCMODE) == O_WRONLY) {
-    why_not = "standard input is not open for reading";
-    return nullptr;
-  }
-  if (g_open.exchange(true)) {
-    why_not = "the terminal is in use";
-    return nullptr;
-  }
+  if (in_flags < 0 || (in_flags & O_ACCMODE) == O_WRONLY)
+    throw refuse("standard input is not open for reading");
+  if (g_open.exchange(true)) throw refuse("the terminal is in use");
   // A description of our own for non-blocking writes, so that the flag
   // never reaches the shell's (shared) one.
   int fd = -1;
@@ -230,8 +221,7 @@ std::unique_ptr<Tty> Tty::Open(std::string& why_not) {
   if (fd < 0) fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (fd < 0) {
     g_open = false;
-    why_not = std::string("cannot write to the terminal: ") + std::strerror(errno);
-    return nullptr;
+    throw refuse(std::string("cannot write to the terminal: ") + std::strerror(errno));
   }
   return std::unique_ptr<Tty>(new Tty(fd));
 }

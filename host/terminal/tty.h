@@ -19,9 +19,9 @@ namespace host {
 
 class Tty {
  public:
-  // Takes over standard input and output; nullptr with `why_not` when they
-  // are not a terminal.
-  static std::unique_ptr<Tty> Open(std::string& why_not);
+  // Takes over standard input and output; throws scaler::Error
+  // (ExitCode::kUsage) when they are not a terminal.
+  static std::unique_ptr<Tty> Open();
   ~Tty();
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;

@@ -97,20 +97,22 @@ std::vector<std::filesystem::path> DefaultConsoleFontPaths() {
 
 namespace {
 
-// An 8x16 font with a Unicode table, or nothing and the problem in `problem`.
-std::optional<PsfFont> ReadConsolePsf(const std::filesystem::path& path, std::string& problem) {
-  std::string error;
-  std::optional<PsfFont> font = ReadPsf(path, &error);
-  if (font && (font->width != 8 || font->height != 16)) {
-    error = "its glyphs are " + std::to_string(font->width) + "x" + std::to_string(font->height) +
-            ", not 8x16";
-    font.reset();
+// An 8x16 font with a Unicode table; throws scaler::Error naming the file
+// and what is wrong with it.
+PsfFont ReadConsolePsf(const std::filesystem::path& path) {
+  const auto refuse = [&](const std::string& why) {
+    return scaler::Error(ExitCode::kNoInput, "'" + path.string() + "': " + why);
+  };
+  PsfFont font;
+  try {
+    font = ReadPsf(path);
+  } catch (const scaler::Error& e) {
+    throw refuse(e.message());
   }
-  if (font && font->unicode.empty()) {
-    error = "it has no Unicode table";
-    font.reset();
-  }
-  if (!font) problem = "'" + path.string() + "': " + error;
+  if (font.width != 8 || font.height != 16)
+    throw refuse("its glyphs are " + std::to_string(font.width) + "x" +
+                 std::to_string(font.height) + ", not 8x16");
+  if (font.unicode.empty()) throw refuse("it has no Unicode table");
   return font;
 }
 
@@ -143,46 +145,42 @@ ConsoleFont BuildFont(const std::vector<PsfFont>& fonts, std::string source) {
 
 }  // namespace
 
-ConsoleFont LoadConsoleFont(const std::vector<std::filesystem::path>& paths, std::string* why) {
+ConsoleFont LoadConsoleFont(const std::vector<std::filesystem::path>& paths) {
   std::vector<PsfFont> fonts;
   std::string source, first_problem;
   for (const auto& path : paths) {
-    std::string problem;
-    std::optional<PsfFont> font = ReadConsolePsf(path, problem);
-    if (!font) {
-      if (first_problem.empty()) first_problem = problem;
+    try {
+      fonts.push_back(ReadConsolePsf(path));
+    } catch (const scaler::Error& e) {
+      if (first_problem.empty()) first_problem = e.message();
       continue;
     }
-    if (fonts.empty()) source = path.string();
-    fonts.push_back(std::move(*font));
+    if (fonts.size() == 1) source = path.string();
   }
   if (fonts.empty()) {
-    if (why) {
-      *why = "no console font could be read (" +
-             (first_problem.empty() ? std::string("none given") : first_problem) +
-             "); using the built-in font";
-    }
-    return BuiltinConsoleFont();
+    ConsoleFont builtin = BuiltinConsoleFont();
+    builtin.note = "no console font could be read (" +
+                   (first_problem.empty() ? std::string("none given") : first_problem) +
+                   "); using the built-in font";
+    return builtin;
   }
-  if (why) why->clear();
   return BuildFont(fonts, std::move(source));
 }
 
-const ConsoleFont& TheConsoleFont(std::string* why) {
-  static std::string note;
+const ConsoleFont& TheConsoleFont() {
   static const ConsoleFont font = [] {
+    std::string note;
     if (const char* chosen = std::getenv("SCALER_CONSOLE_FONT"); chosen && *chosen) {
-      std::string problem;
-      if (std::optional<PsfFont> picked = ReadConsolePsf(chosen, problem))
-        return BuildFont({std::move(*picked)}, chosen);
-      note = "SCALER_CONSOLE_FONT " + problem + "; using the default font";
+      try {
+        return BuildFont({ReadConsolePsf(chosen)}, chosen);
+      } catch (const scaler::Error& e) {
+        note = "SCALER_CONSOLE_FONT " + e.message() + "; using the default font";
+      }
     }
-    std::string default_note;
-    ConsoleFont loaded = LoadConsoleFont(DefaultConsoleFontPaths(), &default_note);
-    if (!default_note.empty()) note = default_note;
+    ConsoleFont loaded = LoadConsoleFont(DefaultConsoleFontPaths());
+    if (loaded.note.empty()) loaded.note = note;
     return loaded;
   }();
-  if (why) *why = note;
   return font;
 }
 

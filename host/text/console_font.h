@@ -20,12 +20,14 @@ struct ConsoleFont {
   // One byte per row, bit 7 = leftmost pixel, CP437 order.
   std::array<std::vector<uint8_t>, 256> glyphs;
   std::string source;  // where the glyphs came from, for messages
+  // What gave way in loading it, one line: the built-in font standing in, or
+  // a SCALER_CONSOLE_FONT that could not be used; empty when nothing did.
+  std::string note;
 };
 
-// Loads the console font once; on failure returns the built-in fallback and
-// sets `why` to a one-line note (otherwise `why` is set to the empty string,
-// or to a note when SCALER_CONSOLE_FONT could not be used).
-const ConsoleFont& TheConsoleFont(std::string* why = nullptr);
+// Loads the console font once; when none can be read, the built-in fallback
+// with its note.
+const ConsoleFont& TheConsoleFont();
 
 // The Unicode code point CP437 draws for `code` (0 for the blank NUL).
 char32_t Cp437ToUnicode(uint8_t code);
@@ -36,8 +38,8 @@ std::vector<std::filesystem::path> DefaultConsoleFontPaths();
 
 // Builds the font from the 8x16 PSF fonts among `paths` that can be read:
 // each code from the first of them that has its glyph, a hollow box where
-// none has it. With none readable: the built-in font and the note in `why`.
-ConsoleFont LoadConsoleFont(const std::vector<std::filesystem::path>& paths, std::string* why);
+// none has it. With none readable: the built-in font, and its note saying why.
+ConsoleFont LoadConsoleFont(const std::vector<std::filesystem::path>& paths);
 
 // The glyph drawn for a code no font has: a hollow box.
 std::vector<uint8_t> MissingGlyph();

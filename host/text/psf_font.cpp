@@ -24,9 +24,8 @@ constexpr uint8_t kPsf2StartSeq = 0xFE;
 constexpr uint32_t kPsf2MaxGlyphs = 65536;
 constexpr uint32_t kPsf2MaxSide = 64;
 
-std::nullopt_t Refuse(std::string* error, const char* why) {
-  if (error) *error = why;
-  return std::nullopt;
+[[noreturn]] void Refuse(const std::string& why) {
+  throw scaler::Error(ExitCode::kNoInput, why);
 }
 
 uint32_t Le32(std::span<const uint8_t> d, size_t at) {
@@ -37,18 +36,14 @@ void AddCodePoint(PsfFont& font, char32_t cp, int glyph) {
   font.unicode.emplace(cp, glyph);
 }
 
-bool ReadGlyphs(std::span<const uint8_t> d, size_t at, size_t count, PsfFont& font,
-                std::string* error) {
+void ReadGlyphs(std::span<const uint8_t> d, size_t at, size_t count, PsfFont& font) {
   const size_t size = static_cast<size_t>(font.height) * static_cast<size_t>(font.bytes_per_row);
-  if (at > d.size() || count > (d.size() - at) / size) {
-    Refuse(error, "the file is shorter than its glyphs");
-    return false;
-  }
+  if (at > d.size() || count > (d.size() - at) / size)
+    Refuse("the file is shorter than its glyphs");
   font.glyphs.resize(count);
   for (size_t i = 0; i < count; ++i)
     font.glyphs[i].assign(d.begin() + static_cast<std::ptrdiff_t>(at + i * size),
                           d.begin() + static_cast<std::ptrdiff_t>(at + (i + 1) * size));
-  return true;
 }
 
 // PSF1's table: per glyph, UCS-2 code points, then optional sequences each
@@ -106,36 +101,35 @@ void ReadPsf2Table(std::span<const uint8_t> d, size_t at, PsfFont& font) {
   }
 }
 
-std::optional<PsfFont> ParsePsf1(std::span<const uint8_t> d, std::string* error) {
-  if (d.size() < 4) return Refuse(error, "truncated PSF1 header");
+PsfFont ParsePsf1(std::span<const uint8_t> d) {
+  if (d.size() < 4) Refuse("truncated PSF1 header");
   const uint8_t mode = d[2];
   PsfFont font;
   font.width = 8;
   font.height = d[3];
   font.bytes_per_row = 1;
-  if (font.height == 0) return Refuse(error, "PSF1 font with no rows");
+  if (font.height == 0) Refuse("PSF1 font with no rows");
   const size_t count = mode & kPsf1Mode512 ? 512 : 256;
-  if (!ReadGlyphs(d, 4, count, font, error)) return std::nullopt;
+  ReadGlyphs(d, 4, count, font);
   if (mode & (kPsf1ModeHasTab | kPsf1ModeSeq)) ReadPsf1Table(d, 4 + count * font.height, font);
   return font;
 }
 
-std::optional<PsfFont> ParsePsf2(std::span<const uint8_t> d, std::string* error) {
-  if (d.size() < 32) return Refuse(error, "truncated PSF2 header");
+PsfFont ParsePsf2(std::span<const uint8_t> d) {
+  if (d.size() < 32) Refuse("truncated PSF2 header");
   const uint32_t header_size = Le32(d, 8), flags = Le32(d, 12), count = Le32(d, 16),
                  glyph_size = Le32(d, 20), height = Le32(d, 24), width = Le32(d, 28);
   if (width == 0 || height == 0 || width > kPsf2MaxSide || height > kPsf2MaxSide)
-    return Refuse(error, "PSF2 glyph size out of range");
-  if (count == 0 || count > kPsf2MaxGlyphs) return Refuse(error, "PSF2 glyph count out of range");
+    Refuse("PSF2 glyph size out of range");
+  if (count == 0 || count > kPsf2MaxGlyphs) Refuse("PSF2 glyph count out of range");
   PsfFont font;
   font.width = static_cast<int>(width);
   font.height = static_cast<int>(height);
   font.bytes_per_row = static_cast<int>((width + 7) / 8);
   if (glyph_size != height * static_cast<uint32_t>(font.bytes_per_row))
-    return Refuse(error, "PSF2 glyph size does not match its width and height");
-  if (header_size < 32 || header_size > d.size())
-    return Refuse(error, "PSF2 header size out of range");
-  if (!ReadGlyphs(d, header_size, count, font, error)) return std::nullopt;
+    Refuse("PSF2 glyph size does not match its width and height");
+  if (header_size < 32 || header_size > d.size()) Refuse("PSF2 header size out of range");
+  ReadGlyphs(d, header_size, count, font);
   if (flags & kPsf2HasUnicodeTable)
     ReadPsf2Table(d, header_size + static_cast<size_t>(count) * glyph_size, font);
   return font;
@@ -143,23 +137,21 @@ std::optional<PsfFont> ParsePsf2(std::span<const uint8_t> d, std::string* error)
 
 }  // namespace
 
-std::optional<PsfFont> ParsePsf(std::span<const uint8_t> data, std::string* error) {
+PsfFont ParsePsf(std::span<const uint8_t> data) {
   if (data.size() >= 2 && data[0] == kPsf1Magic[0] && data[1] == kPsf1Magic[1])
-    return ParsePsf1(data, error);
+    return ParsePsf1(data);
   if (data.size() >= 4 && std::equal(kPsf2Magic, kPsf2Magic + 4, data.begin()))
-    return ParsePsf2(data, error);
-  return Refuse(error, "not a PSF font");
+    return ParsePsf2(data);
+  Refuse("not a PSF font");
 }
 
-std::optional<PsfFont> ReadPsf(const std::filesystem::path& path, std::string* error) {
+PsfFont ReadPsf(const std::filesystem::path& path) {
   // A FIFO or a device named as the font is refused, never waited on.
   struct stat st;
-  std::string why;
-  UniqueFd fd = OpenInputFile(path, st, why);
-  if (!fd) return Refuse(error, ("cannot open it: " + why).c_str());
+  UniqueFd fd = OpenInputFile(path, st, "cannot open it");
   // gzread passes a file that is not gzip-compressed through as it is.
   gzFile file = gzdopen(fd.get(), "rb");
-  if (!file) return Refuse(error, "cannot open it");
+  if (!file) Refuse("cannot open it");
   fd.Release();  // gzclose closes it
   std::vector<uint8_t> data;
   uint8_t chunk[16384];
@@ -167,9 +159,9 @@ std::optional<PsfFont> ReadPsf(const std::filesystem::path& path, std::string* e
   while ((got = gzread(file, chunk, sizeof chunk)) > 0 && data.size() <= kMaxPsfBytes)
     data.insert(data.end(), chunk, chunk + got);
   gzclose(file);
-  if (got < 0) return Refuse(error, "cannot decompress it");
-  if (data.size() > kMaxPsfBytes) return Refuse(error, "too large for a font");
-  return ParsePsf(data, error);
+  if (got < 0) Refuse("cannot decompress it");
+  if (data.size() > kMaxPsfBytes) Refuse("too large for a font");
+  return ParsePsf(data);
 }
 
 }  // namespace host

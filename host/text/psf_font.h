@@ -6,11 +6,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "host/exit_codes.h"
 
 namespace host {
 
@@ -25,9 +26,11 @@ struct PsfFont {
 // Refuses files larger than this once decompressed.
 constexpr size_t kMaxPsfBytes = 8u << 20;
 
-// Parses a whole PSF file. On failure returns nothing and says why in `error`.
-std::optional<PsfFont> ParsePsf(std::span<const uint8_t> data, std::string* error = nullptr);
-// Reads a PSF file, gzip-compressed or not, and parses it.
-std::optional<PsfFont> ReadPsf(const std::filesystem::path& path, std::string* error = nullptr);
+// Parses a whole PSF file; throws scaler::Error (ExitCode::kNoInput) saying
+// in one line what is wrong with it ("truncated PSF1 header").
+PsfFont ParsePsf(std::span<const uint8_t> data);
+// Reads a PSF file, gzip-compressed or not, and parses it; throws as
+// ParsePsf does, or with "cannot open it: REASON" and the like.
+PsfFont ReadPsf(const std::filesystem::path& path);
 
 }  // namespace host

@@ -234,7 +234,7 @@ class WebBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenWebBackend(const HostOptions& options, std::string&) {
+std::unique_ptr<Backend> OpenWebBackend(const HostOptions& options) {
   return std::make_unique<WebBackend>(options, WebTestMode() != 0);
 }
 

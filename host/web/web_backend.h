@@ -7,13 +7,13 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "host/backend.h"
 #include "host/options.h"
 
 namespace host {
 
-std::unique_ptr<Backend> OpenWebBackend(const HostOptions& options, std::string& why_not);
+// Never fails: the page is there.
+std::unique_ptr<Backend> OpenWebBackend(const HostOptions& options);
 
 }  // namespace host

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/exit_codes.h"
 #include "host/interrupt.h"
 #include "host/view/screen_picture.h"
 #include "host/view/view_geometry.h"
@@ -326,22 +327,21 @@ class WindowBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenWindowBackend(const HostOptions& options, std::string& why_not) {
+std::unique_ptr<Backend> OpenWindowBackend(const HostOptions& options) {
   [[maybe_unused]] SystemAllocations starting_the_system_libraries;
   const std::string drivers = VideoDrivers();
-  if (drivers.empty()) {
-    why_not = "DISPLAY is not set";
-    return nullptr;
-  }
+  if (drivers.empty()) throw scaler::Error(ExitCode::kUsage, "DISPLAY is not set");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   // SIGINT and SIGTERM stay with the host's own handlers (interrupt.h).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     const char* display = Env("DISPLAY");
-    why_not = drivers == "x11" && display ? std::string("cannot open display ") + display
-                                          : SDL_GetError();
+    const scaler::Error refused(ExitCode::kUsage,
+                                drivers == "x11" && display
+                                    ? std::string("cannot open display ") + display
+                                    : std::string(SDL_GetError()));
     SDL_Quit();
-    return nullptr;
+    throw refused;
   }
   const bool aspect = !options.no_aspect;
   const WindowSettings& settings = WindowSettingsOf(options);
@@ -356,13 +356,18 @@ std::unique_ptr<Backend> OpenWindowBackend(const HostOptions& options, std::stri
                        (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   SDL_Window* window = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
-  std::unique_ptr<Presenter> presenter;
-  if (window) presenter = Presenter::Create(window, aspect, why_not);
-  if (!presenter) {
-    if (!window) why_not = SDL_GetError();
-    if (window) SDL_DestroyWindow(window);
+  if (!window) {
+    const scaler::Error refused(ExitCode::kUsage, SDL_GetError());
     SDL_Quit();
-    return nullptr;
+    throw refused;
+  }
+  std::unique_ptr<Presenter> presenter;
+  try {
+    presenter = Presenter::Create(window, aspect);
+  } catch (const scaler::Error&) {
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    throw;
   }
   WatchX11(window);
   SDL_StopTextInput();  // keys are read by position, not as text

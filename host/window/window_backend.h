@@ -10,7 +10,8 @@
 
 namespace host {
 
-// A window, or nothing with `why_not` saying why none could be opened.
-std::unique_ptr<Backend> OpenWindowBackend(const HostOptions& options, std::string& why_not);
+// A window; throws scaler::Error (ExitCode::kUsage) saying why none could
+// be opened.
+std::unique_ptr<Backend> OpenWindowBackend(const HostOptions& options);
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "host/exit_codes.h"
 #include "host/view/picture_scaler.h"
 #include "host/view/view_geometry.h"
 
@@ -241,8 +242,7 @@ class SurfacePresenter final : public Presenter {
 
 }  // namespace
 
-std::unique_ptr<Presenter> Presenter::Create(SDL_Window* window, bool aspect,
-                                             std::string& why_not) {
+std::unique_ptr<Presenter> Presenter::Create(SDL_Window* window, bool aspect) {
   SDL_Renderer* renderer = nullptr;
   if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
     renderer =
@@ -258,10 +258,7 @@ std::unique_ptr<Presenter> Presenter::Create(SDL_Window* window, bool aspect,
   }
   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
-  if (!renderer) {
-    why_not = SDL_GetError();
-    return nullptr;
-  }
+  if (!renderer) throw scaler::Error(ExitCode::kUsage, SDL_GetError());
   return std::make_unique<RendererPresenter>(renderer, aspect);
 }
 

@@ -23,8 +23,9 @@ namespace host {
 
 class Presenter {
  public:
-  // Null, with `why_not` set, when the window can show no picture.
-  static std::unique_ptr<Presenter> Create(SDL_Window* window, bool aspect, std::string& why_not);
+  // Throws scaler::Error (ExitCode::kUsage) when the window can show no
+  // picture.
+  static std::unique_ptr<Presenter> Create(SDL_Window* window, bool aspect);
   virtual ~Presenter() = default;
 
   // Shows `picture`, and keeps it (or a reference to it, so it must stay

@@ -24,8 +24,11 @@ namespace {
 void CheckOptions(const host::HostOptions& options) {
   if (!options.drives.contains('C')) Fail("no drive C:");
   if (options.keys) {
-    std::string error;
-    if (!host::KeyScript::Parse(*options.keys, error)) Fail("a key script that does not parse");
+    try {
+      host::KeyScript::Parse(*options.keys);
+    } catch (const scaler::Error&) {
+      Fail("a key script that does not parse");
+    }
   }
   if (options.fps < 0 || options.fps > 1000) Fail("--fps out of range");
   if (options.heap_bytes > platform::Heap::kMaxBytes) Fail("--heap out of range");

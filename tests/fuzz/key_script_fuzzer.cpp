@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -98,15 +99,21 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string error;
-  const auto script = KeyScript::Parse(text, error);
-  if (!script) {
+  std::optional<KeyScript> script;
+  try {
+    script = KeyScript::Parse(text);
+  } catch (const scaler::Error& e) {
+    const std::string error = e.message();
     if (error.empty()) Fail("refused without a reason");
     if (error.find('\n') != std::string::npos) Fail("an error of more than one line");
     return 0;
   }
   const std::string written = Written(*script);
-  const auto again = KeyScript::Parse(written, error);
+  std::optional<KeyScript> again;
+  try {
+    again = KeyScript::Parse(written);
+  } catch (const scaler::Error&) {
+  }
   if (!again || !SameItems(*script, *again)) {
     std::fprintf(stderr, "key_script_fuzzer: written back as '%s'\n", written.c_str());
     Fail("the script written back does not parse to the same items");

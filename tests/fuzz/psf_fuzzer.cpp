@@ -47,7 +47,8 @@ void CheckFont(const host::PsfFont& font) {
       Fail("a Unicode table entry outside the font");
 }
 
-void CheckConsoleFont(const host::ConsoleFont& font, const std::string& why) {
+void CheckConsoleFont(const host::ConsoleFont& font) {
+  const std::string& why = font.note;
   if (font.width != 8 || font.height != 16) Fail("a console font that is not 8x16");
   for (const auto& glyph : font.glyphs)
     if (glyph.size() != 16) Fail("a console glyph that is not 16 rows");
@@ -203,12 +204,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(data, size);
-  std::string error;
-  if (const auto font = host::ReadPsf(g_rig->file, &error))
-    CheckFont(*font);
-  else if (!OneLine(error))
-    Fail("a refusal without a reason of one line");
-  std::string why;
-  CheckConsoleFont(host::LoadConsoleFont({g_rig->file}, &why), why);
+  try {
+    CheckFont(host::ReadPsf(g_rig->file));
+  } catch (const scaler::Error& e) {
+    if (!OneLine(e.message())) Fail("a refusal without a reason of one line");
+  }
+  CheckConsoleFont(host::LoadConsoleFont({g_rig->file}));
   return 0;
 }

@@ -6,7 +6,7 @@
 #define SCALER_MODULE_IDENTITY "another build"
 
 namespace {
-std::unique_ptr<host::Backend> Open(const host::HostOptions&, std::string&) {
+std::unique_ptr<host::Backend> Open(const host::HostOptions&) {
   return nullptr;
 }
 }  // namespace

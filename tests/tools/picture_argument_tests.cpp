@@ -160,7 +160,11 @@ TEST(PictureArgument, APictureThatCannotBeUsedEndsTheRunBeforeItStarts) {
       {{(dir / "missing.png").string()}, 66, "No such file or directory"},
       {{(dir / "folder.pcx").string()}, 66, "Is a directory"},
       {{(dir / "fifo.pcx").string()}, 66, "not a regular file"},
-      {{(dir / "cut.png").string()}, 66, "cannot convert '" + (dir / "cut.png").string() + "'"},
+      // In the conversion's words, thrown inside the picture module.
+      {{(dir / "cut.png").string()},
+       66,
+       "cannot convert '" + (dir / "cut.png").string() +
+           "': damaged PNG header (the file ends early)"},
       {{"/etc/passwd"}, 66, "'/etc/passwd' is text, not a PNG, JPEG, GIF, WebP or PCX picture"},
       {{(dir / "photo.bmp").string()}, 66, "is a BMP picture, not a PNG, JPEG, GIF, WebP or PCX"},
       {{(dir / "photo.webp").string()}, 66, "is data of an unknown kind, not a PNG"},
