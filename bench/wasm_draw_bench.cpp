@@ -6,10 +6,14 @@
 // under node, and by the native build:
 //   node build-web/tests/web/wasm_draw_bench.js
 //   build/bench/wasm_draw_bench
+// With --table it prints one line a kernel and case instead ("KERNEL CASE
+// MICROSECONDS", the cases cycle, step1 .. step6 and boxes), which
+// bench/wasm_draw.sh reads to set the two builds side by side.
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "bench/draw_workload.h"
 #include "demos/scaler.h"
@@ -33,38 +37,61 @@ double Fastest(F draw, int draws) {
   return best;
 }
 
+struct Figures {
+  double cycle = 0;
+  double boxes = 0;
+  std::array<double, 7> step{};  // by step 1 .. 6
+};
+
+Figures Measure(ScaledDrawKernel kernel) {
+  SetScaledDrawKernel(kernel);
+  Figures f;
+  f.cycle = Fastest(
+      [] {
+        for (uint16_t s : kStretch2Cycle) DrawScaled(320, 200, s, s, 0, 0);
+      },
+      static_cast<int>(kStretch2Cycle.size()));
+  f.boxes = Fastest(
+      [] {
+        for (uint16_t s = 1; s <= 20; ++s) {
+          const draw_workload::Box b = draw_workload::CentredBox(s);
+          DrawScaled(b.xscale, b.yscale, b.xstep, b.ystep, b.midx, b.midy);
+        }
+      },
+      20);
+  for (uint16_t s = 1; s <= 6; ++s)
+    f.step[s] = Fastest([s] { DrawScaled(320, 200, s, s, 0, 0); }, 1);
+  return f;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool table = argc > 1 && std::strcmp(argv[1], "--table") == 0;
+  if (argc > 2 || (argc == 2 && !table)) {
+    std::fprintf(stderr, "usage: %s [--table]\n", argv[0]);
+    return 64;
+  }
   draw_workload::SetUpMachine();
 
-  std::printf("%-10s %14s %14s\n", "kernel", "stretch2 us", "stretch3 us");
+  if (!table) std::printf("%-10s %14s %14s\n", "kernel", "stretch2 us", "stretch3 us");
   double portable_full = 0, portable_boxes = 0;
   for (ScaledDrawKernel kernel : ScaledDrawKernels()) {
-    SetScaledDrawKernel(kernel);
-    const double full = Fastest(
-        [] {
-          for (uint16_t s : kStretch2Cycle) DrawScaled(320, 200, s, s, 0, 0);
-        },
-        static_cast<int>(kStretch2Cycle.size()));
-    const double boxes = Fastest(
-        [] {
-          for (uint16_t s = 1; s <= 20; ++s) {
-            const draw_workload::Box b = draw_workload::CentredBox(s);
-            DrawScaled(b.xscale, b.yscale, b.xstep, b.ystep, b.midx, b.midy);
-          }
-        },
-        20);
-    if (kernel == ScaledDrawKernel::kPortable) {
-      portable_full = full;
-      portable_boxes = boxes;
+    const Figures f = Measure(kernel);
+    const char* name = ScaledDrawKernelName(kernel);
+    if (table) {
+      std::printf("%s cycle %.3f\n%s boxes %.3f\n", name, f.cycle, name, f.boxes);
+      for (int s = 1; s <= 6; ++s) std::printf("%s step%d %.3f\n", name, s, f.step[s]);
+      continue;
     }
-    std::printf("%-10s %14.2f %14.2f   %.2fx and %.2fx the portable kernel's speed\n",
-                ScaledDrawKernelName(kernel), full, boxes, portable_full / full,
-                portable_boxes / boxes);
+    if (kernel == ScaledDrawKernel::kPortable) {
+      portable_full = f.cycle;
+      portable_boxes = f.boxes;
+    }
+    std::printf("%-10s %14.2f %14.2f   %.2fx and %.2fx the portable kernel's speed\n", name,
+                f.cycle, f.boxes, portable_full / f.cycle, portable_boxes / f.boxes);
     std::printf("%-10s", "  by step");
-    for (uint16_t s = 1; s <= 6; ++s)
-      std::printf(" %d: %.2f", s, Fastest([s] { DrawScaled(320, 200, s, s, 0, 0); }, 1));
+    for (int s = 1; s <= 6; ++s) std::printf(" %d: %.2f", s, f.step[s]);
     std::printf("\n");
   }
   return 0;

@@ -1,27 +1,38 @@
 // The block kernel for WebAssembly's SIMD (-msimd128), written with its
 // own intrinsics rather than SSE2's mapped onto them. Each column is
 // gathered into one vector as the plan says (scaled_draw_kernels.h) and
-// the columns transposed by interleaves (shuffles that V8 lowers to single
-// instructions). V8 has sixteen vector registers and spills the rest to
-// the stack: row steps of 1 to 3 take sixteen columns at a time (two
-// halves of eight, each interleaved as its columns come in, joined into
-// 16-byte rows); larger steps, whose columns need more loads, four at a
-// time, stored as 4-byte lanes.
+// eight columns at a time are transposed by interleaves (shuffles that V8
+// lowers to single instructions) into sixteen rows of eight bytes.
+//
+// What it is shaped by is V8's code for it on x64, which allocates fifteen
+// vector registers. V8 keeps a function's loads and stores in their order
+// and computes everything else as late as it can, so that every load of a
+// group is done before the first interleave:
+// - Eight columns a group, not sixteen: eight columns, their interleaves
+//   and the plan's masks fit in the registers; sixteen spill on every
+//   group.
+// - From row step 2 on, where a column is several loads under masks, each
+//   column's vector goes to a store (Settled) before the next column's
+//   loads, so that its masks and shifts are done then and its loads need
+//   no registers past it.
+// - The rows go out as 8-byte stores whose row offset is the store's own
+//   constant (StoreHalf), not an add and a register a row.
+// - A group whose eight columns all start below the texture's edge takes
+//   its column addresses as one pointer and a stride; only a group that
+//   meets the edge or wraps asks Texels::At for each column.
 #include "demos/scaled_draw_kernels.h"
 
 #if !defined(SCALER_PORTABLE_DRAW) && defined(__wasm_simd128__)
 
 #include <wasm_simd128.h>
 
+#include <cstring>
+
 namespace scaled_draw {
 namespace wasm {
 namespace {
 
-// Columns a group: sixteen where a column is one to three loads, four
-// where it is more, so that its vectors stay in registers.
-constexpr uint32_t Columns(uint32_t down) {
-  return down <= 3 ? 16 : 4;
-}
+constexpr uint32_t kColumns = 8;
 
 // The 16 rows of the column whose bytes start at `column`, arranged as
 // the plan says.
@@ -45,52 +56,42 @@ template <uint32_t kDown>
   return out;
 }
 
-// Four columns from dst on; column k starts at texel offset t + k * climb.
+// Where Settled stores: written, never read.
+volatile v128_t sink;
+
+// `column`, once it has gone to a store that V8 keeps in order among the
+// loads: the masks and shifts that make it are then done before the next
+// column's loads, not after all of them.
 template <uint32_t kDown>
-[[gnu::always_inline]] inline void Group4(uint8_t* dst, const Texels& texels, uint32_t t,
-                                          uint32_t climb) {
-  static constexpr Plan kPlan = MakePlan(kDown);
-  const v128_t x0 = Column<kDown>(texels.At(t % kWrap));
-  const v128_t x1 = Column<kDown>(texels.At((t + climb) % kWrap));
-  const v128_t x2 = Column<kDown>(texels.At((t + 2 * climb) % kWrap));
-  const v128_t x3 = Column<kDown>(texels.At((t + 3 * climb) % kWrap));
-  // Bytes: positions 0..7 and 8..15 of columns 0, 1 and of 2, 3 side by side.
-  const v128_t b0 =
-      wasm_i8x16_shuffle(x0, x1, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-  const v128_t b1 =
-      wasm_i8x16_shuffle(x0, x1, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
-  const v128_t b2 =
-      wasm_i8x16_shuffle(x2, x3, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-  const v128_t b3 =
-      wasm_i8x16_shuffle(x2, x3, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
-  // Rows: the four bytes of positions 4q .. 4q + 3.
-  const v128_t rows[4] = {wasm_i16x8_shuffle(b0, b2, 0, 8, 1, 9, 2, 10, 3, 11),
-                          wasm_i16x8_shuffle(b0, b2, 4, 12, 5, 13, 6, 14, 7, 15),
-                          wasm_i16x8_shuffle(b1, b3, 0, 8, 1, 9, 2, 10, 3, 11),
-                          wasm_i16x8_shuffle(b1, b3, 4, 12, 5, 13, 6, 14, 7, 15)};
-#pragma GCC unroll 4
-  for (uint32_t q = 0; q < 4; ++q) {
-    wasm_v128_store32_lane(dst + kPlan.row_of[4 * q] * kRowBytes, rows[q], 0);
-    wasm_v128_store32_lane(dst + kPlan.row_of[4 * q + 1] * kRowBytes, rows[q], 1);
-    wasm_v128_store32_lane(dst + kPlan.row_of[4 * q + 2] * kRowBytes, rows[q], 2);
-    wasm_v128_store32_lane(dst + kPlan.row_of[4 * q + 3] * kRowBytes, rows[q], 3);
-  }
+[[gnu::always_inline]] inline v128_t Settled(v128_t column) {
+  if constexpr (kDown > 1) sink = column;
+  return column;
 }
 
-// Sixteen columns from dst on, as two halves of eight transposed to 8-byte
-// rows and then joined.
-template <uint32_t kDown>
-[[gnu::always_inline]] inline void Half(v128_t (&e)[8], const Texels& texels, uint32_t t,
-                                        uint32_t climb) {
+// Eight bytes of `v`, its 64-bit lane kLane, at p. As a double: LLVM puts
+// the row's constant offset into an f64.store, where a v128.store64_lane
+// would take an add of its own and a register to hold the address.
+template <int kLane>
+[[gnu::always_inline]] inline void StoreHalf(uint8_t* p, v128_t v) {
+  const double half = wasm_f64x2_extract_lane(v, kLane);
+  std::memcpy(p, &half, sizeof half);
+}
+
+// Eight columns from dst on, column j's bytes from at(j).
+template <uint32_t kDown, class At>
+[[gnu::always_inline]] inline void Group(uint8_t* dst, At at) {
+  static constexpr Plan kPlan = MakePlan(kDown);
+  // Bytes: positions 0..7 and 8..15 of columns 2j and 2j + 1 side by side.
   v128_t b[8];
 #pragma GCC unroll 4
   for (uint32_t j = 0; j < 4; ++j) {
-    const v128_t x0 = Column<kDown>(texels.At((t + 2 * j * climb) % kWrap));
-    const v128_t x1 = Column<kDown>(texels.At((t + (2 * j + 1) * climb) % kWrap));
+    const v128_t x0 = Settled<kDown>(Column<kDown>(at(2 * j)));
+    const v128_t x1 = Settled<kDown>(Column<kDown>(at(2 * j + 1)));
     b[2 * j] = wasm_i8x16_shuffle(x0, x1, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
     b[2 * j + 1] =
         wasm_i8x16_shuffle(x0, x1, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
   }
+  // 16-bit units: positions 4q .. 4q + 3 of columns 4h .. 4h + 3.
   v128_t c[8];
 #pragma GCC unroll 2
   for (uint32_t h = 0; h < 2; ++h) {
@@ -100,26 +101,31 @@ template <uint32_t kDown>
     c[4 * h + 2] = wasm_i16x8_shuffle(in[1], in[3], 0, 8, 1, 9, 2, 10, 3, 11);
     c[4 * h + 3] = wasm_i16x8_shuffle(in[1], in[3], 4, 12, 5, 13, 6, 14, 7, 15);
   }
+  // 32-bit units: positions 2i and 2i + 1 of all eight columns, one in
+  // each 64-bit lane.
 #pragma GCC unroll 4
   for (uint32_t q = 0; q < 4; ++q) {
-    e[2 * q] = wasm_i32x4_shuffle(c[q], c[q + 4], 0, 4, 1, 5);
-    e[2 * q + 1] = wasm_i32x4_shuffle(c[q], c[q + 4], 2, 6, 3, 7);
+    const v128_t even = wasm_i32x4_shuffle(c[q], c[q + 4], 0, 4, 1, 5);
+    const v128_t odd = wasm_i32x4_shuffle(c[q], c[q + 4], 2, 6, 3, 7);
+    StoreHalf<0>(dst + kPlan.row_of[4 * q] * kRowBytes, even);
+    StoreHalf<1>(dst + kPlan.row_of[4 * q + 1] * kRowBytes, even);
+    StoreHalf<0>(dst + kPlan.row_of[4 * q + 2] * kRowBytes, odd);
+    StoreHalf<1>(dst + kPlan.row_of[4 * q + 3] * kRowBytes, odd);
   }
 }
 
+// Eight columns from dst on; column j starts at texel offset
+// (t + j * climb) mod 65536, t below 65536. Below the edge the offsets
+// neither wrap nor reach the edge's copy.
 template <uint32_t kDown>
-[[gnu::always_inline]] inline void Group16(uint8_t* dst, const Texels& texels, uint32_t t,
+[[gnu::always_inline]] inline void GroupAt(uint8_t* dst, const Texels& texels, uint32_t t,
                                            uint32_t climb) {
-  static constexpr Plan kPlan = MakePlan(kDown);
-  v128_t left[8], right[8];
-  Half<kDown>(left, texels, t, climb);
-  Half<kDown>(right, texels, t + 8 * climb, climb);
-#pragma GCC unroll 8
-  for (uint32_t i = 0; i < 8; ++i) {
-    wasm_v128_store(dst + kPlan.row_of[2 * i] * kRowBytes,
-                    wasm_i64x2_shuffle(left[i], right[i], 0, 2));
-    wasm_v128_store(dst + kPlan.row_of[2 * i + 1] * kRowBytes,
-                    wasm_i64x2_shuffle(left[i], right[i], 1, 3));
+  if (t + (kColumns - 1) * climb < kEdgeStart) {
+    const uint8_t* first = texels.tex + t;
+    Group<kDown>(dst, [first, climb](uint32_t j) { return first + j * climb; });
+  } else {
+    Group<kDown>(dst,
+                 [&texels, t, climb](uint32_t j) { return texels.At((t + j * climb) % kWrap); });
   }
 }
 
@@ -127,22 +133,20 @@ template <uint32_t kDown>
 // writes some columns a second time with the same bytes.
 template <uint32_t kDown>
 void Block(uint8_t* dst, uint32_t count, const Texels& texels, uint32_t t, uint32_t climb) {
-  constexpr uint32_t kColumns = Columns(kDown);
   if (count < kColumns) {
     PortableBlocks().by_down[kDown](dst, count, texels, t, climb);
     return;
   }
+  t %= kWrap;
+  const uint32_t advance = kColumns * climb % kWrap;
   uint32_t k = 0;
-  if constexpr (kColumns == 16) {
-    for (; k + kColumns <= count; k += kColumns)
-      Group16<kDown>(dst + k, texels, t + k * climb, climb);
-    if (k < count)
-      Group16<kDown>(dst + count - kColumns, texels, t + (count - kColumns) * climb, climb);
-  } else {
-    for (; k + kColumns <= count; k += kColumns)
-      Group4<kDown>(dst + k, texels, t + k * climb, climb);
-    if (k < count)
-      Group4<kDown>(dst + count - kColumns, texels, t + (count - kColumns) * climb, climb);
+  for (; k + kColumns <= count; k += kColumns) {
+    GroupAt<kDown>(dst + k, texels, t, climb);
+    t = (t + advance) % kWrap;
+  }
+  if (k < count) {
+    const uint32_t back = (kColumns - (count - k)) * climb % kWrap;
+    GroupAt<kDown>(dst + count - kColumns, texels, (t + kWrap - back) % kWrap, climb);
   }
 }
 

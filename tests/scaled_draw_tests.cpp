@@ -198,6 +198,24 @@ TEST_F(ScaledDrawTest, TextureWrittenBetweenDrawsIsReadAgain) {
   ExpectSameAsReference(box);
 }
 
+// Eight pixels side by side whose bytes read as a signalling NaN, or as a
+// NaN with every bit set, come out as they are: a kernel may move eight
+// pixels at a time as a floating-point number, which must keep every bit.
+TEST_F(ScaledDrawTest, PixelsThatReadAsNotANumberKeepTheirBytes) {
+  const uint8_t nans[][8] = {{0x01, 0, 0, 0, 0, 0, 0xF0, 0x7F},
+                             {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+  uint8_t* texture = TheMemory().Ptr(Tex.seg, Tex.ofs);
+  for (const auto& nan : nans) {
+    for (const uint16_t s : {uint16_t{1}, uint16_t{2}, uint16_t{4}}) {
+      // Screen column x (from 1) reads texture column s * x - 1 until the
+      // offsets wrap: the columns of every eight in a row make the NaN.
+      for (uint32_t i = 0; i < 64000; ++i) texture[i] = nan[((i / 200 + 1) / s + 7) % 8];
+      SCOPED_TRACE(testing::Message() << "step " << s << ", NaN ending " << int{nan[7]});
+      ExpectSameAsReference({320, 200, s, s, 0, 0});
+    }
+  }
+}
+
 TEST_F(ScaledDrawTest, Stretch2FetchesOutsideTheTextureInItsBands) {
   const int outside_at_step[] = {64000, 0, 768, 1024, 1152, 1228, 1280};
   for (uint16_t s = 0; s <= 6; ++s) {
@@ -292,11 +310,16 @@ std::vector<Box> OddBoxes() {
       {3, 65535, 1, 1, 0, 0},
       {5, 65535, 2, 1, 0, 100},
       {320, 65535, 1, 1, 0, 100},
-      // Blocks of sixteen rows: widths below, at and past one or two
-      // vectors of columns, heights that leave rows over, row steps 1 to 6
-      // under other column steps, a column step that runs backwards.
+      // Blocks of sixteen rows: widths below, at and past one to three
+      // groups of eight columns and one or two vectors of sixteen, heights
+      // that leave rows over, row steps 1 to 6 under other column steps, a
+      // column step that runs backwards.
+      {8, 16, 1, 1, 40, 40},
+      {9, 32, 2, 2, 0, 0},
       {15, 40, 3, 3, 0, 0},
       {16, 16, 6, 6, 100, 100},
+      {23, 16, 4, 4, 1, 1},
+      {24, 17, 6, 6, 296, 0},
       {17, 33, 1, 1, 7, 9},
       {31, 31, 2, 2, 3, 3},
       {32, 32, 5, 5, -7, 9},
