@@ -36,8 +36,7 @@ namespace host {
 namespace {
 
 int Usage(const char* name, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", name, Escaped(message).c_str(), name);
-  return ToInt(ExitCode::kUsage);
+  return ReportUsageError(name, message);
 }
 
 // Drive C: when no --drive C=DIR names it: the user's drive over the
@@ -238,9 +237,12 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   // First of all, before any file is opened (the help's output included).
   PrepareStandardStreams();
   // No default: drive C: unnamed is the user's over the shipped one.
-  auto parsed = ParseHostOptions(argc, argv, {});
-  if (auto* error = std::get_if<UsageError>(&parsed)) return Usage(name, error->message);
-  const HostOptions& options = std::get<HostOptions>(parsed);
+  HostOptions options;
+  try {
+    options = ParseHostOptions(argc, argv, {});
+  } catch (const scaler::Error& e) {
+    return Usage(name, e.message());
+  }
   if (const std::optional<int> answered = Answer(info, options)) return *answered;
 
   // Before the picture's conversion, so that a signal during it ends the run

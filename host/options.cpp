@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/backends.h"
+#include "host/command_line.h"
 #include "host/key_script.h"
 #include "host/record/outputs.h"
 #include "platform/heap.h"
@@ -126,29 +127,22 @@ const std::vector<HostOption>& Rows() {
   return kRows;
 }
 
-// The option `name`: a row of the host's table, or of a backend's.
-struct Found {
-  const HostOption* host = nullptr;
-  const BackendRow* backend = nullptr;
-  const BackendOption* backend_option = nullptr;
-
-  const char* argument() const { return host ? host->argument : backend_option->argument; }
-  // A backend's settings are made when the first of its options is given.
-  std::string Set(std::string_view value, HostOptions& options) const {
-    if (host) return host->set(value, options);
-    auto& settings = options.backend_settings[backend->name];
-    if (!settings) settings = backend->options().make();
-    return backend_option->set(value, *settings);
-  }
-};
-
-std::optional<Found> FindOption(std::string_view name) {
+// The option `name`: a row of the host's table, or of a backend's, whose
+// settings are made when the first of its options is given.
+std::optional<FoundOption> FindOption(std::string_view name, HostOptions& options) {
   for (const HostOption& row : Rows())
-    if (name == row.name) return Found{&row, nullptr, nullptr};
+    if (name == row.name)
+      return FoundOption{row.argument,
+                         [&row, &options](std::string_view value) { return row.set(value, options); }};
   for (const BackendRow& backend : BackendTable())
     if (backend.options)
       for (const BackendOption& row : backend.options().rows)
-        if (name == row.name) return Found{nullptr, &backend, &row};
+        if (name == row.name)
+          return FoundOption{row.argument, [&backend, &row, &options](std::string_view value) {
+                               auto& settings = options.backend_settings[backend.name];
+                               if (!settings) settings = backend.options().make();
+                               return row.set(value, *settings);
+                             }};
   return std::nullopt;
 }
 
@@ -170,45 +164,20 @@ std::string HostUsage(const std::string& name, bool picture) {
   return text;
 }
 
-std::variant<HostOptions, UsageError> ParseHostOptions(
-    int argc, const char* const* argv, const std::filesystem::path& default_drive_c) {
+HostOptions ParseHostOptions(int argc, const char* const* argv,
+                             const std::filesystem::path& default_drive_c) {
   HostOptions options;
   options.heap_bytes = platform::Heap::kMaxBytes;
-  bool options_done = false;  // after "--", every argument is a PICTURE
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (!options_done && arg == "--") {
-      options_done = true;
-      continue;
-    }
-    if (options_done || !arg.starts_with("-") || arg == "-") {
-      if (options.picture)
-        return UsageError{"one PICTURE only: " + Quoted(options.picture->string()) + " and " +
-                          Quoted(arg)};
-      if (arg.empty()) return UsageError{"an empty PICTURE"};
-      options.picture = std::string(arg);
-      continue;
-    }
-    if (arg == "-h") arg = "--help";
-    std::string_view value;
-    bool has_value = false;
-    if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      has_value = true;
-    }
-    const std::optional<Found> option = arg.starts_with("--") ? FindOption(arg) : std::nullopt;
-    if (!option) return UsageError{"unknown option " + Quoted(argv[i])};
-    if (!option->argument() && has_value)
-      return UsageError{"option " + Quoted(arg) + " takes no value"};
-    if (option->argument() && !has_value) {
-      if (i + 1 >= argc) return UsageError{"option " + Quoted(arg) + " needs a value"};
-      value = argv[++i];
-    }
-    if (const std::string why = option->Set(value, options); !why.empty()) {
-      return UsageError{"bad value " + Quoted(value) + " for " + std::string(arg) + ": " + why};
-    }
-  }
+  CommandLine line;
+  line.find = [&options](std::string_view name) { return FindOption(name, options); };
+  line.operand = [&options](std::string_view arg) -> std::string {
+    if (options.picture)
+      return "one PICTURE only: " + Quoted(options.picture->string()) + " and " + Quoted(arg);
+    if (arg.empty()) return "an empty PICTURE";
+    options.picture = std::string(arg);
+    return {};
+  };
+  ParseCommandLine(argc, argv, line);
   if (!options.drives.contains('C')) options.drives['C'] = default_drive_c;
   return options;
 }

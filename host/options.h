@@ -15,10 +15,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "host/option_table.h"
+#include "tools/convert/error.h"
 
 namespace host {
 
@@ -73,13 +73,11 @@ struct BackendOptions {
 // The host's own options, in --help order.
 std::span<const OptionRow<HostOptions>> HostOptionTable();
 
-struct UsageError {
-  std::string message;
-};
-
 // `default_drive_c` is the folder that is C: when no --drive C=... is given.
-std::variant<HostOptions, UsageError> ParseHostOptions(
-    int argc, const char* const* argv, const std::filesystem::path& default_drive_c);
+// A usage error throws scaler::Error (ExitCode::kUsage), as command_line.h
+// reads every command line.
+HostOptions ParseHostOptions(int argc, const char* const* argv,
+                             const std::filesystem::path& default_drive_c);
 
 // The --help text's usage line and options, for the program `name`; the
 // usage line offers a PICTURE only to a program that takes one.

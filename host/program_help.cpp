@@ -1,9 +1,6 @@
 #include "host/program_help.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "host/backends.h"
 #include "host/exit_codes.h"
@@ -87,23 +84,6 @@ std::string ProgramHelp(const ProgramInfo& info) {
           ExitCodeHelp(kPrograms, info.picture != nullptr);
   if (info.manual) text += std::string("\nSee ") + info.manual + ".\n";
   return text;
-}
-
-std::string ProgramVersion(const std::string& name) {
-  return name + " (scaler-demos) " SCALER_VERSION
-                "\n"
-                "Copyright the scaler-demos authors. Licence GPL-3.0-or-later:\n"
-                "<https://www.gnu.org/licenses/gpl-3.0.html>. There is NO WARRANTY.\n";
-}
-
-int WriteStandardOutput(const std::string& name, const std::string& text) {
-  errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return ToInt(ExitCode::kOk);
-  const int error = errno != 0 ? errno : EIO;
-  std::fprintf(stderr, "%s: cannot write standard output: %s\n", name.c_str(),
-               std::strerror(error));
-  return ToInt(ExitCode::kIoError);
 }
 
 }  // namespace host

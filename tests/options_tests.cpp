@@ -32,7 +32,6 @@ using host::HostOptions;
 using host::OutputRow;
 using host::OutputTable;
 using host::ParseHostOptions;
-using host::UsageError;
 
 const fs::path kDefaultC = "/default/C";
 
@@ -41,11 +40,20 @@ std::string Upper(std::string text) {
   return text;
 }
 
+// A usage error's message, or what the command line set.
+struct UsageError {
+  std::string message;
+};
 std::variant<HostOptions, UsageError> Parse(std::vector<std::string> args) {
   args.insert(args.begin(), "stretch1");
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
-  return ParseHostOptions(static_cast<int>(argv.size()), argv.data(), kDefaultC);
+  try {
+    return ParseHostOptions(static_cast<int>(argv.size()), argv.data(), kDefaultC);
+  } catch (const scaler::Error& e) {
+    EXPECT_EQ(e.exit_code(), scaler::ExitCode::kUsage) << e.what();
+    return UsageError{e.message()};
+  }
 }
 
 class OptionsTest : public testing::Test {

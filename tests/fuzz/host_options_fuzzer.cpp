@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "host/key_script.h"
 #include "host/options.h"
+#include "tools/convert/error.h"
 #include "platform/heap.h"
 #include "tests/fuzz/seeds.h"
 
@@ -75,14 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  const auto parsed =
-      host::ParseHostOptions(static_cast<int>(args.size()), argv.data(), "/nonexistent/C");
-  if (const auto* error = std::get_if<host::UsageError>(&parsed)) {
-    // It is printed with its control characters escaped (launcher.cpp): one
-    // line whatever the input.
-    if (error->message.empty()) Fail("a usage error without a message");
-  } else {
-    CheckOptions(std::get<host::HostOptions>(parsed));
+  try {
+    CheckOptions(
+        host::ParseHostOptions(static_cast<int>(args.size()), argv.data(), "/nonexistent/C"));
+  } catch (const scaler::Error& e) {
+    // It is printed with its control characters escaped (command_line.cpp):
+    // one line whatever the input.
+    if (e.exit_code() != scaler::ExitCode::kUsage) Fail("an error that is not a usage error");
+    if (e.message().empty()) Fail("a usage error without a message");
   }
   return 0;
 }
