@@ -7,18 +7,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "devel/frame_check.h"
+#include "host/command_line.h"
 #include "host/exit_codes.h"
+#include "host/output/output_file.h"
+#include "host/output/standard_streams.h"
 
 namespace {
 
@@ -27,24 +33,86 @@ namespace fs = std::filesystem;
 using host::ExitCode;
 using host::ToInt;
 
-constexpr const char* kUsage =
-    "Usage: scaler-frames [OPTIONS] PROGRAM [HOST OPTIONS...]\n"
-    "Runs PROGRAM headless with the keys of a script (--video headless --keys ...\n"
-    "--capture ...) and checks its exit code and frames against an expected file.\n"
-    "\n"
-    "  --keys FILE      the key script (default: keys.txt in the working folder);\n"
-    "                   '#' starts a comment, lines are joined\n"
-    "  --expect FILE    the expected file: 'exit N', 'frames N' and frame lines\n"
-    "                   'FRAME CLOCK MODE DIGEST|PICTURE' (pictures beside FILE)\n"
-    "  --print          write the expected file of this run to standard output\n"
-    "  --capture DIR    keep the frames in DIR (default: a temporary folder)\n"
-    "  --timeout S      end a run that takes longer than S seconds (default 60)\n"
-    "  -h, --help       this text\n"
-    "\n";
+// What the command line asks for.
+struct Settings {
+  fs::path keys = "keys.txt", expect, capture;
+  bool print = false;
+  int timeout_s = 60;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> run;  // PROGRAM and the host options after it
+};
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "scaler-frames: %s\nTry 'scaler-frames --help'.\n", message.c_str());
-  return ToInt(ExitCode::kUsage);
+using Option = host::OptionRow<Settings>;
+
+std::string SetPath(std::string_view value, fs::path& path) {
+  if (value.empty()) return "empty path";
+  path = std::string(value);
+  return {};
+}
+
+// The options, in --help order.
+std::span<const Option> Options() {
+  static const Option kRows[] = {
+      {"--keys", "FILE",
+       "the key script (default: keys.txt in the working folder);\n"
+       "                      '#' starts a comment, lines are joined",
+       [](std::string_view value, Settings& s) { return SetPath(value, s.keys); }},
+      {"--expect", "FILE",
+       "the expected file: 'exit N', 'frames N' and frame lines\n"
+       "                      'FRAME CLOCK MODE DIGEST|PICTURE' (pictures beside FILE)",
+       [](std::string_view value, Settings& s) { return SetPath(value, s.expect); }},
+      {"--print", nullptr, "write the expected file of this run to standard output",
+       [](std::string_view, Settings& s) {
+         s.print = true;
+         return std::string();
+       }},
+      {"--capture", "DIR", "keep the frames in DIR (default: a temporary folder)",
+       [](std::string_view value, Settings& s) { return SetPath(value, s.capture); }},
+      {"--timeout", "S", "end a run that takes longer than S seconds (default 60)",
+       [](std::string_view value, Settings& s) -> std::string {
+         return host::ParseNumber(value, s.timeout_s, 1, 1'000'000) ? "" : "use 1 to 1000000";
+       }},
+      {"--help", nullptr, "this text (also -h)",
+       [](std::string_view, Settings& s) {
+         s.help = true;
+         return std::string();
+       }},
+      {"--version", nullptr, "scaler-frames' version and licence",
+       [](std::string_view, Settings& s) {
+         s.version = true;
+         return std::string();
+       }},
+  };
+  return kRows;
+}
+
+std::string UsageText() {
+  return "Usage: scaler-frames [OPTIONS] PROGRAM [HOST OPTIONS...]\n"
+         "Runs PROGRAM headless with the keys of a script (--video headless --keys ...\n"
+         "--capture ...) and checks its exit code and frames against an expected file.\n"
+         "Its options come before PROGRAM; every argument after it is PROGRAM's.\n"
+         "\n" +
+         host::OptionsHelp(Options()) + "\n" + host::ExitCodeHelp(host::kScalerFrames);
+}
+
+// The command line; throws scaler::Error (ExitCode::kUsage). With --help or
+// --version, the rest is not checked.
+Settings Parse(int argc, const char* const* argv) {
+  Settings settings;
+  host::CommandLine line;
+  line.find = host::FindIn(Options(), settings);
+  line.operand = [&settings](std::string_view arg) {
+    settings.run.emplace_back(arg);
+    return std::string();
+  };
+  line.options_end_at_operand = true;
+  host::ParseCommandLine(argc, argv, line);
+  if (settings.help || settings.version) return settings;
+  if (settings.run.empty()) throw scaler::Error(ExitCode::kUsage, "no program given");
+  if (settings.expect.empty() && !settings.print)
+    throw scaler::Error(ExitCode::kUsage, "give --expect FILE or --print");
+  return settings;
 }
 
 // A failure that is not the user's words: one line and `code`.
@@ -53,11 +121,21 @@ int Fail(const std::string& message, ExitCode code) {
   return ToInt(code);
 }
 
-std::string ReadText(const fs::path& path, bool& ok) {
+// The text of the file `path` (a pipe too: `--keys <(...)`); throws
+// scaler::Error (ExitCode::kNoInput) naming it as `what`.
+std::string ReadText(const fs::path& path, const std::string& what) {
+  const auto fail = [&](int error) {
+    return scaler::Error(ExitCode::kNoInput, "cannot read " + what + host::QuotePath(path) + ": " +
+                                                 std::strerror(error));
+  };
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) throw fail(EISDIR);
+  errno = 0;
   std::ifstream in(path);
-  ok = static_cast<bool>(in);
+  if (!in) throw fail(errno != 0 ? errno : ENOENT);
   std::ostringstream text;
   text << in.rdbuf();
+  if (in.bad()) throw fail(EIO);
   return text.str();
 }
 
@@ -108,48 +186,16 @@ int Run(const std::vector<std::string>& argv, int timeout_s) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  fs::path keys = "keys.txt", expect, capture;
-  bool print = false;
-  int timeout_s = 60;
-  int i = 1;
-  for (; i < argc && argv[i][0] == '-'; ++i) {
-    const std::string option = argv[i];
-    if (option == "-h" || option == "--help") {
-      std::fputs((kUsage + host::ExitCodeHelp(host::kScalerFrames)).c_str(), stdout);
-      return ToInt(ExitCode::kOk);
-    }
-    if (option == "--print") {
-      print = true;
-      continue;
-    }
-    if (i + 1 >= argc) return Usage(option + " needs a value");
-    const std::string value = argv[++i];
-    if (option == "--keys") {
-      keys = value;
-    } else if (option == "--expect") {
-      expect = value;
-    } else if (option == "--capture") {
-      capture = value;
-    } else if (option == "--timeout") {
-      timeout_s = std::atoi(value.c_str());
-      if (timeout_s <= 0) return Usage("bad --timeout '" + value + "'");
-    } else {
-      return Usage("unknown option '" + option + "'");
-    }
-  }
-  if (i >= argc) return Usage("no program given");
-  if (expect.empty() && !print) return Usage("give --expect FILE or --print");
-
-  bool ok = false;
-  const std::string script = ScriptOf(ReadText(keys, ok));
-  if (!ok) return Fail("cannot read the key script " + keys.string(), ExitCode::kNoInput);
+int Main(int argc, char** argv) {
+  const Settings settings = Parse(argc, argv);
+  if (settings.help) return host::WriteStandardOutput("scaler-frames", UsageText());
+  if (settings.version)
+    return host::WriteStandardOutput("scaler-frames", host::ProgramVersion("scaler-frames"));
+  const std::string script = ScriptOf(ReadText(settings.keys, "the key script "));
+  const fs::path& expect = settings.expect;
   frame_check::Expectations expected;
   if (!expect.empty()) {
-    const std::string text = ReadText(expect, ok);
-    if (!ok) return Fail("cannot read " + expect.string(), ExitCode::kNoInput);
+    const std::string text = ReadText(expect, "");
     try {
       expected = frame_check::ParseExpectations(text);
     } catch (const scaler::Error& e) {
@@ -157,6 +203,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  fs::path capture = settings.capture;
   fs::path scratch;
   if (capture.empty()) {
     std::string pattern = (fs::temp_directory_path() / "scaler-frames-XXXXXX").string();
@@ -167,12 +214,12 @@ int main(int argc, char** argv) {
   }
   // A program given by a bare name is the one in the working folder, not
   // one looked up in PATH.
-  std::string program = argv[i];
+  std::string program = settings.run[0];
   if (program.find('/') == std::string::npos) program = "./" + program;
   std::vector<std::string> run{program, "--video",   "headless",      "--keys",
                                script,  "--capture", capture.string()};
-  for (int k = i + 1; k < argc; ++k) run.push_back(argv[k]);
-  const int code = Run(run, timeout_s);
+  run.insert(run.end(), settings.run.begin() + 1, settings.run.end());
+  const int code = Run(run, settings.timeout_s);
 
   ExitCode result = ExitCode::kOk;
   if (code < 0) {
@@ -180,7 +227,10 @@ int main(int argc, char** argv) {
   } else {
     const std::vector<frame_check::CapturedFrame> frames = frame_check::ReadCapture(capture);
     try {
-      if (print) std::fputs(frame_check::Describe(code, frames).c_str(), stdout);
+      if (settings.print &&
+          host::WriteStandardOutput("scaler-frames", frame_check::Describe(code, frames)) !=
+              ToInt(ExitCode::kOk))
+        result = ExitCode::kIoError;
     } catch (const std::runtime_error& e) {
       std::fprintf(stderr, "scaler-frames: %s\n", e.what());
       result = ExitCode::kRunFailed;
@@ -198,4 +248,18 @@ int main(int argc, char** argv) {
     fs::remove_all(scratch, ec);
   }
   return ToInt(result);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything is opened: closed standard streams on /dev/null.
+  host::PrepareStandardStreams();
+  try {
+    return Main(argc, argv);
+  } catch (const scaler::Error& e) {
+    if (e.exit_code() == ExitCode::kUsage)
+      return host::ReportUsageError("scaler-frames", e.message());
+    return Fail(e.message(), e.exit_code());
+  }
 }

@@ -37,8 +37,7 @@ void ParseCommandLine(int argc, const char* const* argv, const CommandLine& line
       arg = arg.substr(0, eq);
       has_value = true;
     }
-    const std::optional<FoundOption> option =
-        arg.starts_with("--") ? line.find(arg) : std::nullopt;
+    const std::optional<FoundOption> option = arg.starts_with("--") ? line.find(arg) : std::nullopt;
     if (!option) throw Usage("unknown option " + Quoted(argv[i]));
     if (!option->argument && has_value) throw Usage("option " + Quoted(arg) + " takes no value");
     if (option->argument && !has_value) {
@@ -61,11 +60,10 @@ int ReportUsageError(std::string_view name, std::string_view message) {
 }
 
 std::string ProgramVersion(std::string_view name) {
-  return std::string(name) +
-         " (scaler-demos) " SCALER_VERSION
-         "\n"
-         "Copyright the scaler-demos authors. Licence GPL-3.0-or-later:\n"
-         "<https://www.gnu.org/licenses/gpl-3.0.html>. There is NO WARRANTY.\n";
+  return std::string(name) + " (scaler-demos) " SCALER_VERSION
+                             "\n"
+                             "Copyright the scaler-demos authors. Licence GPL-3.0-or-later:\n"
+                             "<https://www.gnu.org/licenses/gpl-3.0.html>. There is NO WARRANTY.\n";
 }
 
 int WriteStandardOutput(std::string_view name, std::string_view text) {

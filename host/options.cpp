@@ -132,8 +132,9 @@ const std::vector<HostOption>& Rows() {
 std::optional<FoundOption> FindOption(std::string_view name, HostOptions& options) {
   for (const HostOption& row : Rows())
     if (name == row.name)
-      return FoundOption{row.argument,
-                         [&row, &options](std::string_view value) { return row.set(value, options); }};
+      return FoundOption{row.argument, [&row, &options](std::string_view value) {
+                           return row.set(value, options);
+                         }};
   for (const BackendRow& backend : BackendTable())
     if (backend.options)
       for (const BackendOption& row : backend.options().rows)

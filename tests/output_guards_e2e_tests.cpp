@@ -132,8 +132,8 @@ TEST(RecordingOnStandardOutput, RefusesAStandardErrorThatSharesIt) {
 
 // ---- A file size limit is a write error. ----
 
-// Under `ulimit -f` a write beyond the limit is EFBIG: one line, 74 (or
-// pcxtool's failure), and no temporary left; not death by SIGXFSZ (153).
+// Under `ulimit -f` a write beyond the limit is EFBIG: one line, 74 (pcxtool's
+// too), and no temporary left; not death by SIGXFSZ (153).
 TEST(FileSizeLimit, IsAWriteErrorInOneLineWithNoTemporaryLeft) {
   TempDir dir;
   WritePng(dir / "in.png", 64, 64, std::vector<uint8_t>(64 * 64 * 4, 0x80));
@@ -148,7 +148,7 @@ TEST(FileSizeLimit, IsAWriteErrorInOneLineWithNoTemporaryLeft) {
       {"the help into a file", Program("stretch1") + " --help > " + out + "/help.txt", 74},
 #ifdef PCXTOOL
       {"a converted picture", Quoted(PCXTOOL) + " convert " + out + "/in.png " + out + "/out.pcx",
-       1},
+       74},
 #endif
   };
   for (const Case& c : cases) {
@@ -167,8 +167,8 @@ TEST(FileSizeLimit, IsAWriteErrorInOneLineWithNoTemporaryLeft) {
 
 // Run as an unprivileged user (CI runs as root, and drops to nobody): a file
 // the user could not write in place (a recording, an earlier capture's
-// frames.tsv, a converted picture) is refused at the start, 73 (pcxtool: 1),
-// and left as it was, owner and contents.
+// frames.tsv, a converted picture) is refused at the start, 73 (pcxtool's
+// too), and left as it was, owner and contents.
 TEST(NotTheUsersOutput, IsRefusedAtTheStartAndLeftAsItIs) {
   if (::geteuid() != 0) SCALER_SKIP() << "needs root, to make files of two users";
   const std::string setpriv = FindProgram("setpriv").string();
@@ -213,7 +213,7 @@ TEST(NotTheUsersOutput, IsRefusedAtTheStartAndLeftAsItIs) {
         {as_user + Stretch2("--record " + f + "/run.gif"), 73, "run.gif"},
         {as_user + Stretch2("--capture " + f + "/cap"), 73, "cap/frames.tsv"},
 #ifdef PCXTOOL
-        {as_user + Quoted(PCXTOOL) + " convert " + f + "/in.png " + f + "/out.pcx", 1, "out.pcx"},
+        {as_user + Quoted(PCXTOOL) + " convert " + f + "/in.png " + f + "/out.pcx", 73, "out.pcx"},
 #endif
     };
     for (const Run& r : runs) {

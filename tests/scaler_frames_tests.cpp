@@ -100,7 +100,7 @@ TEST_P(ScalerFrames, ChecksARun) {
 }
 
 // Words it cannot take end as every tool's do (64), an input it cannot read
-// as a PICTURE the programs cannot (66).
+// as a PICTURE the programs cannot (66), a lost output as theirs (74).
 TEST(ScalerFramesUsage, EndsWithTheCodesOfEveryTool) {
   const std::string frames = (kBin / "scaler-frames").string();
   const struct {
@@ -110,16 +110,35 @@ TEST(ScalerFramesUsage, EndsWithTheCodesOfEveryTool) {
   } cases[] = {
       {{frames, "--bogus", "plasma"}, 64, "unknown option '--bogus'"},
       {{frames, "--print"}, 64, "no program given"},
-      {{frames, "--timeout", "soon", "--print", "plasma"}, 64, "bad --timeout"},
+      {{frames, "--timeout", "soon", "--print", "plasma"}, 64, "bad value 'soon' for --timeout"},
+      {{frames, "--timeout=0", "--print", "plasma"}, 64, "bad value '0' for --timeout"},
+      {{frames, "--print=yes", "plasma"}, 64, "option '--print' takes no value"},
+      {{frames, "--keys"}, 64, "option '--keys' needs a value"},
+      {{frames, "--keys", "k.txt", "plasma"}, 64, "give --expect FILE or --print"},
       {{frames, "--keys", "/nonexistent/keys.txt", "--print", "plasma"},
        66,
-       "cannot read the key script"},
+       "cannot read the key script '/nonexistent/keys.txt': No such file or directory"},
+      {{frames, "--keys", "/", "--print", "plasma"},
+       66,
+       "cannot read the key script '/': Is a directory"},
   };
   for (const auto& c : cases) {
     const RunResult run = RunCommand(c.argv);
     EXPECT_EQ(run.exit_code, c.code) << c.argv[1] << ": " << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    // A usage error as every program's: the message, then the hint.
+    if (c.code == 64) {
+      EXPECT_TRUE(run.err.ends_with("\nTry 'scaler-frames --help'.\n")) << run.err;
+    }
   }
+  // What --print writes, lost in a full device: 74, as the programs' outputs.
+  const RunResult full =
+      RunCommand({"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh", frames, "--keys", kKeys.string(),
+                  "--print", (kBin / "plasma").string()});
+  EXPECT_EQ(full.exit_code, 74) << full.err;
+  EXPECT_NE(full.err.find("scaler-frames: cannot write standard output: No space left on device"),
+            std::string::npos)
+      << full.err;
 }
 
 // The probe's screen: "c" draws it yellow on blue, another key in the

@@ -16,10 +16,13 @@ namespace pcxkit {
 // The path in single quotes, control characters shown as '?', for one-line messages.
 std::string Quote(const std::filesystem::path& path);
 
-// Reads a regular file of at most max_size bytes; throws Error ("cannot read 'x': ...").
+// Reads a regular file of at most max_size bytes; throws Error ("cannot read 'x': ...",
+// ExitCode::kNoInput).
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path, size_t max_size = size_t{1} << 28);
 
-// Throws Error ("cannot write 'x': ..."); a regular file is then left as it was.
+// Throws Error ("cannot write 'x': ..."): ExitCode::kCannotCreate when it
+// cannot be opened, kIoError when a write fails; a regular file is then left
+// as it was.
 void WriteOutput(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 }  // namespace pcxkit

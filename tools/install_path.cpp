@@ -45,21 +45,22 @@ std::string Lookup(int folder, std::string_view name) {
   return std::string(name);
 }
 
-scaler::Error Refused(const fs::path& shown, const std::string& why) {
-  return scaler::Error(scaler::ExitCode::kFailure,
-                       "will not install through " + Quote(shown) + ": " + why);
+scaler::Error Refused(scaler::ExitCode code, const fs::path& shown, const std::string& why) {
+  return scaler::Error(code, "will not install through " + Quote(shown) + ": " + why);
 }
 
 }  // namespace
 
 InstallPath OpenInstallPath(const fs::path& drive, const PictureSlot& slot, bool create) {
+  // To install, the picture cannot be created; to uninstall, the tool's own
+  // failure.
+  const scaler::ExitCode code =
+      create ? scaler::ExitCode::kCannotCreate : scaler::ExitCode::kFailure;
   host::UniqueFd drive_fd(::open(drive.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!drive_fd) {
     if (errno == ENOENT || errno == ENOTDIR)
-      throw scaler::Error(scaler::ExitCode::kFailure,
-                          "drive folder " + Quote(drive) + " does not exist");
-    throw scaler::Error(scaler::ExitCode::kFailure,
-                        "cannot open " + Quote(drive) + ": " + std::strerror(errno));
+      throw scaler::Error(code, "drive folder " + Quote(drive) + " does not exist");
+    throw scaler::Error(code, "cannot open " + Quote(drive) + ": " + std::strerror(errno));
   }
   InstallPath out;
   const std::string folder = Lookup(drive_fd.get(), slot.folder);
@@ -67,47 +68,49 @@ InstallPath OpenInstallPath(const fs::path& drive, const PictureSlot& slot, bool
   struct stat st;
   if (::fstatat(drive_fd.get(), folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT)
-      throw scaler::Error(scaler::ExitCode::kFailure,
-                          "cannot open " + Quote(folder_shown) + ": " + std::strerror(errno));
+      throw scaler::Error(code, "cannot open " + Quote(folder_shown) + ": " + std::strerror(errno));
     if (!create) {
       out.shown = folder_shown / slot.file;
       return out;
     }
     if (::mkdirat(drive_fd.get(), folder.c_str(), 0777) != 0 && errno != EEXIST)
-      throw scaler::Error(scaler::ExitCode::kFailure,
+      throw scaler::Error(code,
                           "cannot create " + Quote(folder_shown) + ": " + std::strerror(errno));
   } else if (S_ISLNK(st.st_mode)) {
-    throw Refused(folder_shown, "it is a link, and the picture goes only into the drive itself");
+    throw Refused(code, folder_shown,
+                  "it is a link, and the picture goes only into the drive itself");
   } else if (!S_ISDIR(st.st_mode)) {
-    throw scaler::Error(scaler::ExitCode::kFailure, Quote(folder_shown) + " is not a folder");
+    throw scaler::Error(code, Quote(folder_shown) + " is not a folder");
   }
   out.folder = host::UniqueFd(
       ::openat(drive_fd.get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!out.folder) {
     if (errno == ELOOP || errno == ENOTDIR)
-      throw Refused(folder_shown, "it is a link, and the picture goes only into the drive itself");
-    throw scaler::Error(scaler::ExitCode::kFailure,
-                        "cannot open " + Quote(folder_shown) + ": " + std::strerror(errno));
+      throw Refused(code, folder_shown,
+                    "it is a link, and the picture goes only into the drive itself");
+    throw scaler::Error(code, "cannot open " + Quote(folder_shown) + ": " + std::strerror(errno));
   }
   out.name = Lookup(out.folder.get(), slot.file);
   out.shown = folder_shown / out.name;
   if (::fstatat(out.folder.get(), out.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(st.st_mode))
-      throw Refused(out.shown, "it is a link, and the picture goes only into the drive itself");
+      throw Refused(code, out.shown,
+                    "it is a link, and the picture goes only into the drive itself");
     if (!S_ISREG(st.st_mode))
-      throw scaler::Error(scaler::ExitCode::kFailure, Quote(out.shown) + " is not a regular file");
+      throw scaler::Error(code, Quote(out.shown) + " is not a regular file");
     out.exists = true;
   } else if (errno != ENOENT) {
-    throw scaler::Error(scaler::ExitCode::kFailure,
-                        "cannot open " + Quote(out.shown) + ": " + std::strerror(errno));
+    throw scaler::Error(code, "cannot open " + Quote(out.shown) + ": " + std::strerror(errno));
   }
   return out;
 }
 
 void WriteInstalled(const InstallPath& path, std::span<const uint8_t> bytes) {
-  const auto fail = [&](int error) {
-    return scaler::Error(scaler::ExitCode::kFailure,
-                         "cannot write " + Quote(path.shown) + ": " + std::strerror(error));
+  // The temporary not made: the picture cannot be created; made, a failed
+  // write.
+  const auto fail = [&](int error, scaler::ExitCode code = scaler::ExitCode::kIoError) {
+    return scaler::Error(code, "cannot write " + Quote(path.shown) + ": " + std::strerror(error),
+                         path.shown, error);
   };
   const int folder = path.folder.get();
   // A private temporary: O_EXCL and O_NOFOLLOW, so nothing planted under its
@@ -121,9 +124,9 @@ void WriteInstalled(const InstallPath& path, std::span<const uint8_t> bytes) {
     temporary = "." + path.name + "-" + suffix;
     fd = host::UniqueFd(::openat(folder, temporary.c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd && errno != EEXIST) throw fail(errno);
+    if (!fd && errno != EEXIST) throw fail(errno, scaler::ExitCode::kCannotCreate);
   }
-  if (!fd) throw fail(EEXIST);
+  if (!fd) throw fail(EEXIST, scaler::ExitCode::kCannotCreate);
   const auto abandon = [&](int error) {
     fd.Reset();
     ::unlinkat(folder, temporary.c_str(), 0);

@@ -14,12 +14,14 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "host/command_line.h"
 #include "host/data_dir.h"
 #include "host/exit_codes.h"
 #include "host/output/standard_streams.h"
@@ -45,8 +47,85 @@ using pcxkit::Quote;
 
 constexpr int kOk = host::ToInt(host::ExitCode::kOk);
 constexpr int kFailure = host::ToInt(host::ExitCode::kFailure);
-constexpr int kUsage = host::ToInt(host::ExitCode::kUsage);
 constexpr int kOutputFailed = host::ToInt(host::ExitCode::kIoError);
+
+// What the command line asks for.
+struct Args {
+  std::string command;  // the first operand
+  std::vector<std::string> positional;
+  pcxkit::ConvertOptions convert;
+  std::optional<std::string> drive;
+  int fits_given = 0;  // --fit, --fill and --stretch
+  bool dither_given = false;
+  bool help = false;
+  bool version = false;
+};
+
+using Option = host::OptionRow<Args>;
+
+// --drive C=DIR as the programs take it, of drive C: alone: the demos' pictures are there.
+std::string SetDrive(std::string_view value, Args& args) {
+  const bool letter =
+      value.size() >= 3 && value[1] == '=' && std::isalpha(static_cast<unsigned char>(value[0]));
+  if (!letter) return "use C=DIR";
+  if ((value[0] | 0x20) != 'c')
+    return "the demos' pictures are on drive C:, not " + std::string(value.substr(0, 1)) + ":";
+  std::error_code ec;
+  if (!fs::is_directory(std::string(value.substr(2)), ec)) return "not a folder";
+  args.drive = std::string(value.substr(2));
+  return {};
+}
+
+// --fit, --fill, --stretch: one of them at most (Parse counts them).
+template <pcxkit::FitMode kMode>
+std::string SetFit(std::string_view, Args& args) {
+  args.convert.fit = kMode;
+  ++args.fits_given;
+  return {};
+}
+
+// The options, in --help order.
+std::span<const Option> Options() {
+  static const Option kRows[] = {
+      {"--fit", nullptr,
+       "all of the picture, with black bars where its shape is\n"
+       "                      not 4:3 (the default)",
+       SetFit<pcxkit::FitMode::kFit>},
+      {"--fill", nullptr,
+       "the whole screen, the picture cropped to 4:3 around its\n"
+       "                      centre",
+       SetFit<pcxkit::FitMode::kFill>},
+      {"--stretch", nullptr,
+       "all of the picture over the whole screen, its shape not\n"
+       "                      kept; right for pictures already made for a 320x200\n"
+       "                      screen",
+       SetFit<pcxkit::FitMode::kStretch>},
+      {"--no-dither", nullptr,
+       "map colours without dithering (dithering is on by\n"
+       "                      default)",
+       [](std::string_view, Args& a) {
+         a.convert.dither = false;
+         a.dither_given = true;
+         return std::string();
+       }},
+      {"--drive", "C=DIR",
+       "install into (or uninstall from) the folder DIR, which\n"
+       "                      must exist, as drive C:, as the programs take it:\n"
+       "                      `stretch1 --drive C=DIR`",
+       SetDrive},
+      {"--help", nullptr, "this text (also -h, and the command help)",
+       [](std::string_view, Args& a) {
+         a.help = true;
+         return std::string();
+       }},
+      {"--version", nullptr, "pcxtool's version and licence",
+       [](std::string_view, Args& a) {
+         a.version = true;
+         return std::string();
+       }},
+  };
+  return kRows;
+}
 
 // Where each program loads its picture, one line each for the usage.
 std::string SlotLines() {
@@ -59,7 +138,8 @@ std::string SlotLines() {
   return lines;
 }
 
-void Usage(std::ostream& out) {
+std::string UsageText() {
+  std::ostringstream out;
   out << R"(Usage:
   pcxtool convert INPUT OUTPUT.pcx [--fit|--fill|--stretch] [--no-dither]
   pcxtool install INPUT PROGRAM [--drive C=DIR] [--fit|--fill|--stretch] [--no-dither]
@@ -95,16 +175,10 @@ Makes 320x200 256-colour PCX pictures for the demos )"
             demos will show of it.
 
 The demos show their 320x200 screen at 4:3, so each pixel is 1.2 times as high
-as it is wide. A picture keeps its own shape on that screen:
-  --fit        all of the picture, with black bars where its shape is not 4:3
-               (the default)
-  --fill       the whole screen, the picture cropped to 4:3 around its centre
-  --stretch    all of the picture over the whole screen, its shape not kept;
-               right for pictures already made for a 320x200 screen
-  --no-dither  map colours without dithering (dithering is on by default)
-  --drive C=DIR  install into (or uninstall from) the folder DIR as drive C:, as the
-               programs take it (`stretch1 --drive C=DIR`); DIR must exist.
-
+as it is wide. A picture keeps its own shape on that screen (--fit, --fill,
+--stretch). Options go anywhere on the line; -- ends them:
+)" << host::OptionsHelp(Options())
+      << R"(
 Colours are reduced to 256 with libimagequant. When a dithered picture would not
 fit in 65535 bytes, pcxtool tries less dithering, then fewer colours, and says
 so.
@@ -126,6 +200,7 @@ partial file is ever left behind; a device or FIFO (/dev/stdout) is written
 into directly. The input must be a regular file.
 
 )" << host::ExitCodeHelp(host::kPcxtool);
+  return out.str();
 }
 
 // pcxtool writes PCX only: an output whose name says otherwise is a
@@ -143,62 +218,32 @@ void CheckOutputName(const std::string& output) {
                       "pcxtool writes PCX files only: " + Quote(path) + " does not end in .pcx");
 }
 
-struct Args {
-  std::string command;
-  std::vector<std::string> positional;
-  pcxkit::ConvertOptions convert;
-  std::optional<std::string> drive;
-  bool fit_given = false;
-  bool dither_given = false;
-};
+bool IsCommand(std::string_view word) {
+  return word == "convert" || word == "install" || word == "uninstall" || word == "info" ||
+         word == "help";
+}
 
+// The command line; throws scaler::Error (ExitCode::kUsage). With --help or
+// --version, the rest is not checked.
 Args Parse(int argc, char** argv) {
   Args args;
-  if (argc < 2) throw scaler::Error(scaler::ExitCode::kUsage, "no command given");
-  args.command = argv[1];
-  if (args.command != "convert" && args.command != "install" && args.command != "uninstall" &&
-      args.command != "info")
-    throw scaler::Error(scaler::ExitCode::kUsage, "unknown command " + Quote(args.command));
-  bool options_done = false;
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (options_done || a.empty() || a[0] != '-' || a == "-") {
-      args.positional.emplace_back(a);
-    } else if (a == "--") {
-      options_done = true;
-    } else if (a == "--fit" || a == "--fill" || a == "--stretch") {
-      if (args.fit_given)
-        throw scaler::Error(scaler::ExitCode::kUsage, "choose one of --fit, --fill and --stretch");
-      args.fit_given = true;
-      args.convert.fit = a == "--fit"    ? pcxkit::FitMode::kFit
-                         : a == "--fill" ? pcxkit::FitMode::kFill
-                                         : pcxkit::FitMode::kStretch;
-    } else if (a == "--no-dither") {
-      args.dither_given = true;
-      args.convert.dither = false;
-    } else if (a == "--drive" || a.starts_with("--drive=")) {
-      std::string value;
-      if (a == "--drive") {
-        if (++i >= argc) throw scaler::Error(scaler::ExitCode::kUsage, "--drive needs C=DIR");
-        value = argv[i];
-      } else {
-        value = std::string(a.substr(8));
-      }
-      // C=DIR as the programs take it.
-      const bool letter = value.size() >= 2 && value[1] == '=' &&
-                          std::isalpha(static_cast<unsigned char>(value[0]));
-      if (!letter)
-        throw scaler::Error(scaler::ExitCode::kUsage,
-                            "bad value " + Quote(value) + " for --drive: use C=DIR");
-      if ((value[0] | 0x20) != 'c')
-        throw scaler::Error(scaler::ExitCode::kUsage,
-                            "the demos' pictures are on drive C:, not " + value.substr(0, 1) + ":");
-      args.drive = value.substr(2);
-      if (args.drive->empty()) throw scaler::Error(scaler::ExitCode::kUsage, "--drive needs C=DIR");
-    } else {
-      throw scaler::Error(scaler::ExitCode::kUsage, "unknown option " + Quote(std::string(a)));
+  host::CommandLine line;
+  line.find = host::FindIn(Options(), args);
+  line.operand = [&args](std::string_view word) -> std::string {
+    if (!args.command.empty()) {
+      args.positional.emplace_back(word);
+      return {};
     }
-  }
+    if (!IsCommand(word)) return "unknown command " + Quote(std::string(word));
+    args.command = std::string(word);
+    args.help = args.help || word == "help";
+    return {};
+  };
+  host::ParseCommandLine(argc, argv, line);
+  if (args.help || args.version) return args;
+  if (args.command.empty()) throw scaler::Error(scaler::ExitCode::kUsage, "no command given");
+  if (args.fits_given > 1)
+    throw scaler::Error(scaler::ExitCode::kUsage, "choose one of --fit, --fill and --stretch");
   const size_t wanted = args.command == "info" || args.command == "uninstall" ? 1 : 2;
   if (args.positional.size() != wanted) {
     throw scaler::Error(scaler::ExitCode::kUsage,
@@ -210,7 +255,7 @@ Args Parse(int argc, char** argv) {
   if (args.drive && args.command != "install" && args.command != "uninstall")
     throw scaler::Error(scaler::ExitCode::kUsage, "--drive is for install and uninstall only");
   if ((args.command == "info" || args.command == "uninstall") &&
-      (args.fit_given || args.dither_given))
+      (args.fits_given > 0 || args.dither_given))
     throw scaler::Error(scaler::ExitCode::kUsage, args.command + " takes no conversion options");
   if (args.command == "convert") CheckOutputName(args.positional[1]);
   return args;
@@ -223,7 +268,7 @@ pcxkit::Converted ConvertPcx(std::span<const uint8_t> bytes, pcxkit::ConvertOpti
   const auto pcx = pcxkit::DecodePcx(bytes, &problem);
   if (!pcx)
     throw scaler::Error(
-        scaler::ExitCode::kFailure,
+        scaler::ExitCode::kNoInput,
         "a PCX that is not a well-formed 320x200 256-colour picture (" + problem + ")");
   pcxkit::RgbaImage image{pcxkit::kWidth, pcxkit::kHeight,
                           std::vector<uint8_t>(pcxkit::kPixelCount * 4)};
@@ -244,7 +289,7 @@ pcxkit::Converted ConvertFile(const fs::path& input, const pcxkit::ConvertOption
     if (pcxkit::KindOfPicture(head) == pcxkit::PictureKind::kPcx) return ConvertPcx(bytes, options);
     return pcxkit::ConvertPicture(bytes, options);
   } catch (const scaler::Error& e) {
-    throw scaler::Error(scaler::ExitCode::kFailure,
+    throw scaler::Error(scaler::ExitCode::kNoInput,
                         "cannot read " + Quote(input) + ": " + e.what());
   }
 }
@@ -252,7 +297,8 @@ pcxkit::Converted ConvertFile(const fs::path& input, const pcxkit::ConvertOption
 void RefuseToOverwrite(const fs::path& input, const fs::path& output) {
   std::error_code ec;
   if (fs::equivalent(input, output, ec))
-    throw scaler::Error(scaler::ExitCode::kFailure, "will not overwrite the input " + Quote(input));
+    throw scaler::Error(scaler::ExitCode::kCannotCreate,
+                        "will not overwrite the input " + Quote(input));
 }
 
 // Where the report of a written picture goes: standard output, unless the
@@ -294,13 +340,13 @@ fs::path DriveOf(const Args& args, bool create) {
   if (args.drive) return *args.drive;
   fs::path drive = UserDrive();
   if (drive.empty())
-    throw scaler::Error(scaler::ExitCode::kFailure,
+    throw scaler::Error(scaler::ExitCode::kCannotCreate,
                         "no home folder for your drive C:; give --drive C=DIR");
   if (create) {
     std::error_code ec;
     fs::create_directories(drive, ec);
     if (ec)
-      throw scaler::Error(scaler::ExitCode::kFailure,
+      throw scaler::Error(scaler::ExitCode::kCannotCreate,
                           "cannot create " + Quote(drive) + ": " + ec.message());
   }
   return drive;
@@ -330,7 +376,7 @@ int Uninstall(const Args& args) {
   std::cout << "removed " << Quote(path.shown) << "; " << slot.program << " shows "
             << (args.drive ? "the picture of its other drives" : "the picture it ships with")
             << " as " << slot.dos_path << " again\n";
-  return 0;
+  return kOk;
 }
 
 int Run(const Args& args) {
@@ -340,7 +386,7 @@ int Run(const Args& args) {
     const std::string_view head(reinterpret_cast<const char*>(bytes.data()),
                                 std::min(bytes.size(), pcxkit::kPictureHeadSize));
     if (const char* format = FormatName(pcxkit::KindOfPicture(head)))
-      throw scaler::Error(scaler::ExitCode::kFailure,
+      throw scaler::Error(scaler::ExitCode::kNoInput,
                           Quote(file) + " is " + format +
                               " picture, not a PCX: 'pcxtool convert' makes a PCX of it");
     std::cout << "file: " << Quote(file) << "\n" << pcxkit::DescribePcx(bytes);
@@ -375,13 +421,6 @@ int Run(const Args& args) {
   return kOk;
 }
 
-void Version(std::ostream& out) {
-  out << "pcxtool (scaler-demos) " SCALER_VERSION
-         "\n"
-         "Copyright the scaler-demos authors. Licence GPL-3.0-or-later:\n"
-         "<https://www.gnu.org/licenses/gpl-3.0.html>. There is NO WARRANTY.\n";
-}
-
 // What was written to standard output, flushed: `code`, or kOutputFailed when it failed
 // (a full device, a closed pipe).
 int Flushed(int code) {
@@ -394,29 +433,18 @@ int Flushed(int code) {
 }
 
 int Main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (a == "--") break;
-    if (a == "--help" || a == "-h" || (i == 1 && a == "help")) {
-      Usage(std::cout);
-      return kOk;
-    }
-    if (a == "--version") {
-      Version(std::cout);
-      return kOk;
-    }
-  }
   try {
-    return Run(Parse(argc, argv));
+    const Args args = Parse(argc, argv);
+    if (args.help) return host::WriteStandardOutput("pcxtool", UsageText());
+    if (args.version) return host::WriteStandardOutput("pcxtool", host::ProgramVersion("pcxtool"));
+    return Run(args);
   } catch (const scaler::Error& e) {
-    // pcxtool fails with one code whatever failed (a picture that cannot be
-    // read, a file that cannot be written); a usage error with its own.
-    if (e.exit_code() == scaler::ExitCode::kUsage) {
-      std::cerr << "pcxtool: " << e.what() << " (see 'pcxtool --help')\n";
-      return kUsage;
-    }
+    // Each failure with its code: a usage error, an input that cannot be
+    // read, an output that cannot be created or written, no picture to remove.
+    if (e.exit_code() == scaler::ExitCode::kUsage)
+      return host::ReportUsageError("pcxtool", e.message());
     std::cerr << "pcxtool: " << e.what() << "\n";
-    return kFailure;
+    return host::ToInt(e.exit_code());
   } catch (const std::bad_alloc&) {
     std::cerr << "pcxtool: out of memory\n";
     return kFailure;

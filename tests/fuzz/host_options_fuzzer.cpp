@@ -10,9 +10,9 @@
 
 #include "host/key_script.h"
 #include "host/options.h"
-#include "tools/convert/error.h"
 #include "platform/heap.h"
 #include "tests/fuzz/seeds.h"
+#include "tools/convert/error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// What every program and pcxtool answer to the first things a user types:
-// -h, --help and --version, also into a full device, and a usage error
-// whose value holds control characters.
+// What every program and every tool (pcxtool, scaler-frames) answer to the
+// first things a user types: -h, --help and --version, also into a full
+// device, and a usage error whose value holds control characters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +14,8 @@ namespace {
 using testing_support::RunCommand;
 
 const std::vector<std::string> kCommands = {SCALER_BIN_DIR "/stretch1", SCALER_BIN_DIR "/stretch2",
-                                            SCALER_BIN_DIR "/stretch3", PCXTOOL};
+                                            SCALER_BIN_DIR "/stretch3", PCXTOOL,
+                                            SCALER_BIN_DIR "/scaler-frames"};
 
 std::string Name(const std::string& command) {
   return command.substr(command.rfind('/') + 1);
@@ -38,7 +39,7 @@ TEST(CommandLine, HelpAndVersionOfEveryProgram) {
       EXPECT_NE(r.out.find(Name(command)), std::string::npos) << r.out;
       for (const std::string& word : c.says)
         EXPECT_NE(r.out.find(word), std::string::npos) << word << " in\n" << r.out;
-      if (Name(command) != "pcxtool" && c.option != std::string("--version")) {
+      if (command.starts_with(SCALER_BIN_DIR "/stretch") && c.option != std::string("--version")) {
         for (const char* word : {"PICTURE", "F11", "F12", "Ctrl+Pause", "Ctrl-C", "124"})
           EXPECT_NE(r.out.find(word), std::string::npos) << word;
       }
@@ -55,16 +56,20 @@ TEST(CommandLine, HelpAndVersionOfEveryProgram) {
 
 TEST(CommandLine, ControlCharactersInAMessageAreEscaped) {
   const struct {
+    std::string command;
     std::vector<std::string> args;
     const char* shown;
   } cases[] = {
-      {{"--keys", "enter\r"}, "'enter\\r'"},
-      {{"--fps", "7\x1b[2J"}, "'7\\e[2J'"},
-      {{"--bogus\nline"}, "'--bogus\\nline'"},
+      {kCommands[0], {"--keys", "enter\r"}, "'enter\\r'"},
+      {kCommands[0], {"--fps", "7\x1b[2J"}, "'7\\e[2J'"},
+      {kCommands[0], {"--bogus\nline"}, "'--bogus\\nline'"},
+      {PCXTOOL, {"convert", "--bogus\nline"}, "'--bogus\\nline'"},
+      {PCXTOOL, {"install", "a.png", "stretch1", "--drive", "C=\x1b[2J"}, "'C=\\e[2J'"},
+      {SCALER_BIN_DIR "/scaler-frames", {"--timeout", "7\r"}, "'7\\r'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
-    std::vector<std::string> argv = {kCommands[0]};
+    std::vector<std::string> argv = {c.command};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const auto r = RunCommand(argv);
     EXPECT_EQ(r.exit_code, 64);

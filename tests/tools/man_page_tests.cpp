@@ -97,7 +97,8 @@ std::string Section(const std::string& text, const std::string& from, const std:
   return section;
 }
 
-// The manual pages' EXIT STATUS and the README's paragraph name the codes
+// The manual pages' EXIT STATUS and the paragraphs of the README and the
+// authors' testing page name the codes
 // of the exit code table that --help lists, no more and no fewer: each
 // code of the table (the first of the program's own), and no number that
 // is none of the table's.
@@ -119,14 +120,17 @@ TEST(ManPages, ExitStatusIsTheExitCodeTables) {
        Section(testing_support::ReadFile(source + "/man/scaler-frames.1"), ".SH EXIT STATUS",
                ".SH"),
        host::kScalerFrames},
-      {"scaler-frames.1",
-       Section(testing_support::ReadFile(source + "/man/scaler-frames.1"), ".SH EXIT STATUS",
-               ".SH"),
-       host::kScalerFrames},
       {"README.md",
        Section(testing_support::ReadFile(source + "/README.md"), "The exit code is the program's",
                ""),
        host::kPrograms},
+      {"README.md, of pcxtool",
+       Section(testing_support::ReadFile(source + "/README.md"), "pcxtool's exit code is", ""),
+       host::kPcxtool},
+      {"docs/testing.md",
+       Section(testing_support::ReadFile(source + "/docs/testing.md"),
+               "The exit code of scaler-frames", ""),
+       host::kScalerFrames},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -122,12 +122,15 @@ TEST(Pcxtool, NoisyPictureStillFitsIn65535Bytes) {
   }
 }
 
-// A failed run says so in one line, exits with 1 and leaves no file behind.
-void ExpectCleanFailure(const TempDir& dir, const std::vector<std::string>& argv,
+// The exit codes pcxtool fails with, by what failed.
+constexpr int kNoInput = 66, kCannotCreate = 73, kWriteFailed = 74, kNothingToDo = 1;
+
+// A failed run says so in one line, exits with `code` and leaves no file behind.
+void ExpectCleanFailure(int code, const TempDir& dir, const std::vector<std::string>& argv,
                         const std::string& message) {
   const auto before = dir.List();
   const auto r = RunCommand(argv);
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.exit_code, code);
   EXPECT_TRUE(OneLine(r.err)) << r.err;
   EXPECT_EQ(r.err.rfind("pcxtool: ", 0), 0u) << r.err;
   EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
@@ -169,7 +172,7 @@ TEST(Pcxtool, BadInputsFailCleanly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     if (!fs::exists(dir / c.input) && std::string(c.input) != "missing.png") continue;
-    ExpectCleanFailure(dir,
+    ExpectCleanFailure(kNoInput, dir,
                        {PCXTOOL, "convert", (dir / c.input).string(), (dir / "out.pcx").string()},
                        std::string("cannot read '") + (dir / c.input).string() + "': " + c.message);
   }
@@ -280,8 +283,8 @@ TEST(Pcxtool, AGifCostsWhatItsFirstImageDeclaresAndNoMore) {
       // Only the first image is shown: the other 299 are never decoded.
       {"300 frames of 1920x1080", 1920, 1080, 1920, 1080, 300, 0},
       // A small screen holding an image over the limit: refused undecoded.
-      {"100x100 holding 20000x20000", 100, 100, 20000, 20000, 1, 1},
-      {"100x100 holding 30001x1", 100, 100, 30001, 1, 1, 1},
+      {"100x100 holding 20000x20000", 100, 100, 20000, 20000, 1, kNoInput},
+      {"100x100 holding 30001x1", 100, 100, 30001, 1, 1, kNoInput},
       // An image larger than the screen is cut to it.
       {"100x100 holding 5000x5000", 100, 100, 5000, 5000, 1, 0},
   };
@@ -293,7 +296,7 @@ TEST(Pcxtool, AGifCostsWhatItsFirstImageDeclaresAndNoMore) {
     const Measured m = RunMeasured({PCXTOOL, "convert", in.string(), (dir / "out.pcx").string()});
     EXPECT_EQ(m.exit_code, c.exit_code);
     EXPECT_LT(m.peak_kb, 200 * 1024) << "peak " << m.peak_kb / 1024 << " MB";
-    if (c.exit_code == 1) {
+    if (c.exit_code != 0) {
       const auto r = RunCommand({PCXTOOL, "convert", in.string(), (dir / "out.pcx").string()});
       EXPECT_NE(
           r.err.find("image too large (" + std::to_string(c.w) + "x" + std::to_string(c.h) + ")"),
@@ -327,16 +330,20 @@ TEST(Pcxtool, UnwritableOutputFailsCleanly) {
   testing_support::WriteBytes(named_pcx, input_bytes);
   const struct {
     std::string input, output;
+    int code;
     std::string message;
   } cases[] = {
-      {in, (dir / "file" / "out.pcx").string(), "Not a directory"},
-      {in, (dir / "missing" / "out.pcx").string(), "No such file or directory"},
-      {in, (dir / "folder.pcx").string(), "'" + (dir / "folder.pcx").string() + "' is a folder"},
-      {named_pcx, named_pcx, "will not overwrite the input"},
+      {in, (dir / "file" / "out.pcx").string(), kCannotCreate, "Not a directory"},
+      {in, (dir / "missing" / "out.pcx").string(), kCannotCreate, "No such file or directory"},
+      {in, (dir / "folder.pcx").string(), kCannotCreate,
+       "'" + (dir / "folder.pcx").string() + "' is a folder"},
+      {named_pcx, named_pcx, kCannotCreate, "will not overwrite the input"},
+      // Opened, then the write fails.
+      {in, "/dev/full", kWriteFailed, "cannot write '/dev/full': No space left on device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    ExpectCleanFailure(dir, {PCXTOOL, "convert", c.input, c.output}, c.message);
+    ExpectCleanFailure(c.code, dir, {PCXTOOL, "convert", c.input, c.output}, c.message);
   }
   EXPECT_EQ(testing_support::ReadBytes(in), input_bytes);
   EXPECT_EQ(testing_support::ReadBytes(named_pcx), input_bytes);
@@ -418,7 +425,7 @@ TEST(Pcxtool, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
       if (std::string(command) == "convert") argv.push_back((dir / "out.pcx").string());
       const auto before = dir.List();
       const auto r = RunCommand(argv);
-      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.exit_code, kNoInput);
       EXPECT_TRUE(OneLine(r.err)) << r.err;
       EXPECT_NE(r.err.find("cannot read '" + c.input + "': " + c.message), std::string::npos)
           << r.err;
@@ -434,8 +441,9 @@ TEST(Pcxtool, FailedConversionLeavesAnOldOutputAsItWas) {
   testing_support::WriteBytes(dir / "out.pcx", old);
   testing_support::WriteBytes(dir / "bad.png",
                               std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0});
-  ExpectCleanFailure(
-      dir, {PCXTOOL, "convert", (dir / "bad.png").string(), (dir / "out.pcx").string()}, "PNG");
+  ExpectCleanFailure(kNoInput, dir,
+                     {PCXTOOL, "convert", (dir / "bad.png").string(), (dir / "out.pcx").string()},
+                     "PNG");
   EXPECT_EQ(testing_support::ReadBytes(dir / "out.pcx"), old);
 }
 
@@ -464,20 +472,51 @@ TEST(Pcxtool, UsageErrorsExit64) {
       {"uninstall", "stretch1", "stretch2"},
       {"uninstall", "stretch1", "--fit"},
       {"info", "a.pcx", "--drive", "d"},
+      // As the programs take --drive: a folder that is there.
+      {"install", "a.png", "stretch1", "--drive", "C=/nonexistent/drive"},
+      {"convert", "a.png", "b.pcx", "--fit=yes"},
+      {"convert", "a.png", "b.pcx", "-x"},
   };
   for (const auto& args : cases) {
     std::vector<std::string> argv = {PCXTOOL};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto r = RunCommand(argv);
     EXPECT_EQ(r.exit_code, 64) << testing::PrintToString(args);
-    EXPECT_TRUE(OneLine(r.err)) << r.err;
-    EXPECT_NE(r.err.find("pcxtool --help"), std::string::npos) << r.err;
+    // One line, and the hint the programs give.
+    EXPECT_EQ(r.err.rfind("pcxtool: ", 0), 0u) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\nTry 'pcxtool --help'.\n")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
   }
   const auto help = RunCommand({PCXTOOL, "--help"});
   EXPECT_EQ(help.exit_code, 0);
   for (const char* needle : {"4:3", "--fill", "--no-dither", "C:\\qwork\\vornix1.pcx", "65535",
                              "uninstall PROGRAM", "WebP", "colour 0 black", "320 MB"})
     EXPECT_NE(help.out.find(needle), std::string::npos) << needle;
+}
+
+// Options as every program takes them: anywhere after the command or before
+// it, --opt=VALUE or --opt VALUE, and "--" before a name that begins with a dash.
+TEST(Pcxtool, ReadsItsCommandLineAsTheProgramsDo) {
+  TempDir dir;
+  testing_support::WritePng(dir / "-in.png", 320, 200, BlockPicture());
+  fs::create_directory(dir / "C");
+  const std::vector<std::vector<std::string>> cases = {
+      {"convert", "--stretch", "--", "-in.png", "out.pcx"},
+      {"--no-dither", "convert", "./-in.png", "out.pcx", "--fill"},
+      {"install", "--drive=C=C", "--", "-in.png", "stretch2"},
+      {"install", "./-in.png", "--drive", "C=C", "stretch2", "--stretch"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    std::vector<std::string> argv = {
+        "/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", dir.path().string(), PCXTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = RunCommand(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+  EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(dir / "out.pcx")));
+  EXPECT_TRUE(
+      pcxkit::DecodePcx(testing_support::ReadBytes(dir / "C" / "windows" / "s_dragon.pcx")));
 }
 
 TEST(Pcxtool, InstallsWhereEachDemoLooks) {
@@ -500,9 +539,10 @@ TEST(Pcxtool, InstallsWhereEachDemoLooks) {
   EXPECT_NE(r.out.find("C:\\qwork\\vornix1.pcx"), std::string::npos) << r.out;
   EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(drive / "qwork" / "vornix1.pcx")));
 
-  ExpectCleanFailure(
-      drive, {PCXTOOL, "install", in, "stretch2", "--drive", "C=" + (drive / "nope").string()},
-      "does not exist");
+  // A drive that is not there is refused as the programs refuse it.
+  r = RunCommand({PCXTOOL, "install", in, "stretch2", "--drive", "C=" + (drive / "nope").string()});
+  EXPECT_EQ(r.exit_code, 64);
+  EXPECT_NE(r.err.find("for --drive: not a folder"), std::string::npos) << r.err;
 }
 
 // Every file under `folder` with its contents, to see that nothing changed.
@@ -618,7 +658,8 @@ TEST(Pcxtool, InfoTellsWhatTheDemosShow) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     for (const char* s : c.says) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
   }
-  ExpectCleanFailure(dir, {PCXTOOL, "info", (dir / "missing.pcx").string()}, "No such file");
+  ExpectCleanFailure(kNoInput, dir, {PCXTOOL, "info", (dir / "missing.pcx").string()},
+                     "No such file");
 }
 
 TEST(Pcxtool, InfoOnAPictureOfAnotherFormatSaysToConvertIt) {
@@ -634,7 +675,7 @@ TEST(Pcxtool, InfoOnAPictureOfAnotherFormatSaysToConvertIt) {
                                      {"a.jpg", "a JPEG"},
                                      {"a.gif", "a GIF"}}) {
     SCOPED_TRACE(file);
-    ExpectCleanFailure(dir, {PCXTOOL, "info", (dir / file).string()},
+    ExpectCleanFailure(kNoInput, dir, {PCXTOOL, "info", (dir / file).string()},
                        std::string(format) + " picture, not a PCX: 'pcxtool convert' makes");
   }
 }
@@ -711,7 +752,7 @@ TEST(Pcxtool, APcxIsMadeAgainOnABlackBackground) {
   std::vector<uint8_t> cut = testing_support::EncodePcx(picture);
   cut.resize(cut.size() / 2);
   testing_support::WriteBytes(dir / "cut.pcx", cut);
-  ExpectCleanFailure(dir,
+  ExpectCleanFailure(kNoInput, dir,
                      {PCXTOOL, "convert", (dir / "cut.pcx").string(), (dir / "no.pcx").string()},
                      "a PCX that is not a well-formed 320x200 256-colour picture");
 }
@@ -727,11 +768,12 @@ TEST(Pcxtool, AJpegCostsWhatItsScansHoldAndNoMore) {
   } cases[] = {
       // 100 million pixels over scans without data, each filled all the same.
       {"CMYK, the last scan repeated 1000 times",
-       fuzz::ProgressiveBomb(BombColours::kCmyk, 10000, 10000, 1000), 1, "scans (at most 500"},
+       fuzz::ProgressiveBomb(BombColours::kCmyk, 10000, 10000, 1000), kNoInput,
+       "scans (at most 500"},
       {"CMYK, 800 MB of coefficients", fuzz::ProgressiveBomb(BombColours::kCmyk, 10000, 10000, 0),
-       1, "refused a JPEG of 10000x10000 that needs more than 320 MB to decode"},
+       kNoInput, "refused a JPEG of 10000x10000 that needs more than 320 MB to decode"},
       {"grey, the last scan 60 times", fuzz::ProgressiveBomb(BombColours::kGrey, 10000, 10000, 60),
-       1, "scans decode more than 60 million blocks"},
+       kNoInput, "scans decode more than 60 million blocks"},
       // Within the bounds: decoded.
       {"grey, the last scan 20 times", fuzz::ProgressiveBomb(BombColours::kGrey, 10000, 10000, 20),
        0, ""},
@@ -745,8 +787,8 @@ TEST(Pcxtool, AJpegCostsWhatItsScansHoldAndNoMore) {
     EXPECT_EQ(m.exit_code, c.exit_code);
     EXPECT_LT(m.peak_kb, 600 * 1024) << "peak " << m.peak_kb / 1024 << " MB";
     if (c.exit_code != 0)
-      ExpectCleanFailure(dir, {PCXTOOL, "convert", in.string(), (dir / "no.pcx").string()},
-                         c.message);
+      ExpectCleanFailure(c.exit_code, dir,
+                         {PCXTOOL, "convert", in.string(), (dir / "no.pcx").string()}, c.message);
   }
 }
 
@@ -807,7 +849,7 @@ TEST(Pcxtool, UninstallGivesBackTheShippedPicture) {
   EXPECT_TRUE(fs::exists(drive / "qwork" / "vornix1.pcx"));
 
   const auto again = pcxtool({"uninstall", "stretch1"});
-  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_EQ(again.exit_code, kNothingToDo);
   EXPECT_TRUE(OneLine(again.err)) << again.err;
   EXPECT_NE(again.err.find("no picture of yours for stretch1"), std::string::npos) << again.err;
   // With --drive: that drive's picture.
@@ -863,7 +905,8 @@ TEST(Pcxtool, InstallNeverWritesThroughALinkInTheDrive) {
       argv.insert(argv.end(), args.begin(), args.end());
       argv.insert(argv.end(), {"--drive", "C=" + drive.string()});
       const auto r = RunCommand(argv);
-      EXPECT_EQ(r.exit_code, 1) << args[0];
+      // Installing: the picture cannot be created; uninstalling: nothing to remove there.
+      EXPECT_EQ(r.exit_code, args[0] == "install" ? kCannotCreate : kNothingToDo) << args[0];
       EXPECT_TRUE(OneLine(r.err)) << r.err;
       EXPECT_NE(r.err.find("it is a link"), std::string::npos) << r.err;
       EXPECT_EQ(Snapshot(dir.path()), before) << args[0];

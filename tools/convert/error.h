@@ -14,7 +14,7 @@ namespace scaler {
 
 enum class ExitCode : int {
   kOk = 0,             // the program's end; the tool did what it was asked
-  kFailure = 1,        // pcxtool failed; scaler-frames: the run differs
+  kFailure = 1,        // no other kind (pcxtool: nothing to uninstall); scaler-frames: a difference
   kRunFailed = 2,      // scaler-frames: the program could not be run
   kUsage = 64,         // a bad option or argument, or no screen to show it on
   kNoInput = 66,       // an input (a PICTURE) cannot be read or converted
