@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include "host/output/input_file.h"
 #include "host/output/output_file.h"
@@ -40,16 +39,9 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path, size_t max_size
 }
 
 void WriteOutput(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  std::optional<host::OutputFile> out;
-  try {
-    out.emplace(path, host::OutputFile::Sync::kYes);
-  } catch (const scaler::Error& e) {
-    // Not opened (no such folder, a folder in its place): it cannot be
-    // created. Once open, a failure is a failed write, as it comes.
-    throw scaler::Error(scaler::ExitCode::kCannotCreate, e.message(), e.path(), e.system_error());
-  }
-  out->Write(bytes);
-  out->Commit();
+  host::OutputFile out(path, host::OutputFile::Sync::kYes);
+  out.Write(bytes);
+  out.Commit();
 }
 
 }  // namespace pcxkit

@@ -106,12 +106,6 @@ InstallPath OpenInstallPath(const fs::path& drive, const PictureSlot& slot, bool
 }
 
 void WriteInstalled(const InstallPath& path, std::span<const uint8_t> bytes) {
-  // The temporary not made: the picture cannot be created; made, a failed
-  // write.
-  const auto fail = [&](int error, scaler::ExitCode code = scaler::ExitCode::kIoError) {
-    return scaler::Error(code, "cannot write " + Quote(path.shown) + ": " + std::strerror(error),
-                         path.shown, error);
-  };
   const int folder = path.folder.get();
   // A private temporary: O_EXCL and O_NOFOLLOW, so nothing planted under its
   // name is followed.
@@ -124,13 +118,15 @@ void WriteInstalled(const InstallPath& path, std::span<const uint8_t> bytes) {
     temporary = "." + path.name + "-" + suffix;
     fd = host::UniqueFd(::openat(folder, temporary.c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd && errno != EEXIST) throw fail(errno, scaler::ExitCode::kCannotCreate);
+    // No temporary: the picture cannot be created.
+    if (!fd && errno != EEXIST) throw host::CreateError(path.shown, errno);
   }
-  if (!fd) throw fail(EEXIST, scaler::ExitCode::kCannotCreate);
+  if (!fd) throw host::CreateError(path.shown, EEXIST);
+  // Once it is made, a failure is a failed write.
   const auto abandon = [&](int error) {
     fd.Reset();
     ::unlinkat(folder, temporary.c_str(), 0);
-    return fail(error);
+    return host::WriteError(path.shown, error);
   };
   for (size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
