@@ -17,7 +17,7 @@ packages=(
   libx11-dev
   console-setup-linux
   xvfb xdotool x11-apps imagemagick netpbm
-  libchafa-dev xterm
+  libchafa-dev libxxhash-dev xterm
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   groff-base desktop-file-utils
 )

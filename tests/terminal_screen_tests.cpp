@@ -337,7 +337,7 @@ TEST(ChafaSymbols, OnlyTheChangedCellsDrawnGiveTheWholeFramesCells) {
       const PicturePlace place{0, 0, step.cols, step.rows};
       CellGrid incremental, afresh;
       drawn.Symbols(screen, place, incremental);
-      ChafaPicture(TermGraphics::kSymbols, colours, env).Symbols(screen, place, afresh);
+      ChafaPicture(TermGraphics::kSymbols, colours, env, 0).Symbols(screen, place, afresh);
       ASSERT_EQ(incremental.cols, step.cols);
       ASSERT_EQ(incremental.rows, step.rows);
       int differing = 0;

@@ -94,8 +94,11 @@ void ScaleNearest(const std::vector<uint8_t>& rgb, int width, int height, int ca
   }
 }
 
-ChafaPicture::ChafaPicture(TermGraphics graphics, TermColours colours, char** term_env)
+ChafaPicture::ChafaPicture(TermGraphics graphics, TermColours colours, char** term_env,
+                           size_t cached_cells)
     : graphics_(graphics), colours_(colours), chafa_(std::make_unique<Chafa>()) {
+  if (graphics == TermGraphics::kSymbols && cached_cells > 0)
+    cache_ = std::make_unique<CellCache>(cached_cells);
   chafa_set_n_threads(kThreads);
   chafa_->info = chafa_term_db_detect(chafa_term_db_get_default(), term_env);
   if (graphics == TermGraphics::kKitty) {
@@ -194,13 +197,18 @@ void ChafaPicture::Symbols(const platform::Screen& screen, const PicturePlace& p
   const size_t row_bytes = static_cast<size_t>(width) * 3;
   // The library gets the picture at the size it draws, so that every cell
   // is its own 8x8 pixels of the screen and depends on nothing else: a
-  // cell whose pixels are those of the last frame keeps its symbol.
+  // cell whose pixels are those of the last frame keeps its symbol, and
+  // one whose pixels were seen before takes the symbol kept for them.
   ScaleScreen(screen, width, rows * kCellPixels, scaled_);
   if (cells_.cols != cols || cells_.rows != rows || previous_.size() != scaled_.size()) {
     cells_.Resize(cols, rows);
     previous_.clear();
   }
-  changed_.clear();
+  drawn_.clear();
+  keys_.clear();
+  copies_.clear();
+  first_miss_.clear();
+  uint8_t pixels[CellCache::kCellBytes];
   for (int row = 0; row < rows; ++row)
     for (int col = 0; col < cols; ++col) {
       const size_t corner = static_cast<size_t>(row) * kCellPixels * row_bytes +
@@ -209,10 +217,37 @@ void ChafaPicture::Symbols(const platform::Screen& screen, const PicturePlace& p
       for (int y = 0; same && y < kCellPixels; ++y)
         same = std::memcmp(&scaled_[corner + y * row_bytes], &previous_[corner + y * row_bytes],
                            kCellRowBytes) == 0;
-      if (!same) changed_.push_back(row * cols + col);
+      if (same) continue;
+      const int index = row * cols + col;
+      if (!cache_) {
+        drawn_.push_back(index);
+        continue;
+      }
+      for (int y = 0; y < kCellPixels; ++y)
+        std::memcpy(&pixels[y * kCellRowBytes], &scaled_[corner + y * row_bytes], kCellRowBytes);
+      const CellKey key = CellCache::KeyOf(pixels);
+      if (const Cell* kept = cache_->Find(key)) {
+        cells_.cells[static_cast<size_t>(index)] = *kept;
+        ++counts_.found;
+        continue;
+      }
+      // Drawn once a frame, however often it occurs in it.
+      const auto [first, fresh] = first_miss_.try_emplace(key, index);
+      if (fresh) {
+        drawn_.push_back(index);
+        keys_.push_back(key);
+      } else {
+        copies_.push_back({index, first->second});
+      }
     }
   std::swap(previous_, scaled_);
-  if (!changed_.empty()) DrawCells(cols, rows, row_bytes);
+  counts_.drawn += drawn_.size();
+  counts_.copied += copies_.size();
+  if (!drawn_.empty()) DrawCells(cols, rows, row_bytes);
+  for (size_t i = 0; i < keys_.size(); ++i)
+    cache_->Keep(keys_[i], cells_.cells[static_cast<size_t>(drawn_[i])]);
+  for (const auto& [to, from] : copies_)
+    cells_.cells[static_cast<size_t>(to)] = cells_.cells[static_cast<size_t>(from)];
   grid = cells_;
   // A blank shows no foreground and a full block no background; the
   // library leaves there whatever it had. They take the colour of the
@@ -231,8 +266,8 @@ void ChafaPicture::Symbols(const platform::Screen& screen, const PicturePlace& p
 
 void ChafaPicture::DrawCells(int cols, int rows, size_t row_bytes) {
   Chafa& c = *chafa_;
-  const int needed = static_cast<int>((changed_.size() + static_cast<size_t>(cols) - 1) /
-                                      static_cast<size_t>(cols));
+  const int needed =
+      static_cast<int>((drawn_.size() + static_cast<size_t>(cols) - 1) / static_cast<size_t>(cols));
   // Strips of whole powers of two rows or the picture's, so that a
   // handful of canvases serve every frame.
   int strip_rows = 1;
@@ -246,12 +281,12 @@ void ChafaPicture::DrawCells(int cols, int rows, size_t row_bytes) {
   if (!strip.canvas)
     MakeCanvas(strip.config, strip.canvas, cols, strip_rows, kCellPixels, kCellPixels,
                CHAFA_PIXEL_MODE_SYMBOLS, CanvasMode(colours_), c.symbols);
-  // The changed cells side by side, row by row; the rest of the strip
-  // black. Where every cell changed, they already are.
-  const bool all = changed_.size() == static_cast<size_t>(cols) * static_cast<size_t>(rows);
+  // The cells to draw side by side, row by row; the rest of the strip
+  // black. Where every cell is drawn, they already are.
+  const bool all = drawn_.size() == static_cast<size_t>(cols) * static_cast<size_t>(rows);
   if (!all) packed_.assign(static_cast<size_t>(strip_rows) * kCellPixels * row_bytes, 0);
-  for (size_t i = 0; i < (all ? 0 : changed_.size()); ++i) {
-    const int cell = changed_[i];
+  for (size_t i = 0; i < (all ? 0 : drawn_.size()); ++i) {
+    const int cell = drawn_[i];
     const size_t from = static_cast<size_t>(cell / cols) * kCellPixels * row_bytes +
                         static_cast<size_t>(cell % cols) * kCellRowBytes;
     const size_t to = i / static_cast<size_t>(cols) * kCellPixels * row_bytes +
@@ -267,10 +302,10 @@ void ChafaPicture::DrawCells(int cols, int rows, size_t row_bytes) {
     if (v < 0) return indexed ? Indexed(0) : TermColour{0};
     return indexed ? Indexed(v) : static_cast<TermColour>(v) & 0xFFFFFF;
   };
-  for (size_t i = 0; i < changed_.size(); ++i) {
+  for (size_t i = 0; i < drawn_.size(); ++i) {
     const int at_col = static_cast<int>(i % static_cast<size_t>(cols));
     const int at_row = static_cast<int>(i / static_cast<size_t>(cols));
-    Cell& cell = cells_.cells[static_cast<size_t>(changed_[i])];
+    Cell& cell = cells_.cells[static_cast<size_t>(drawn_[i])];
     cell.ch = chafa_canvas_get_char_at(strip.canvas, at_col, at_row);
     gint fg = 0, bg = 0;
     chafa_canvas_get_raw_colors_at(strip.canvas, at_col, at_row, &fg, &bg);

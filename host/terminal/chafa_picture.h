@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "host/terminal/cell_cache.h"
 #include "host/terminal/cells.h"
 #include "host/terminal/layout.h"
 #include "host/terminal/term_caps.h"
@@ -33,8 +36,11 @@ void ScaleNearest(const std::vector<uint8_t>& rgb, int width, int height, int ca
 
 class ChafaPicture {
  public:
-  // `term_env` is the environment the terminal is described by.
-  ChafaPicture(TermGraphics graphics, TermColours colours, char** term_env);
+  // `term_env` is the environment the terminal is described by. Symbols
+  // keep up to `cached_cells` cells drawn before (cell_cache.h); 0: none,
+  // every changed cell drawn by the library.
+  ChafaPicture(TermGraphics graphics, TermColours colours, char** term_env,
+               size_t cached_cells = CellCache::kDefaultEntries);
   ~ChafaPicture();
   ChafaPicture(const ChafaPicture&) = delete;
   ChafaPicture& operator=(const ChafaPicture&) = delete;
@@ -49,9 +55,21 @@ class ChafaPicture {
   void Image(const platform::Screen& screen, const PicturePlace& place, const TermSize& size,
              std::string& out);
 
+  // Changed cells since the start: found among those kept, drawn by the
+  // library, and copied from a cell drawn in the same frame.
+  struct Counts {
+    size_t found = 0, drawn = 0, copied = 0;
+  };
+  const Counts& counts() const { return counts_; }
+  // The cells kept; nullptr without.
+  const CellCache* cache() const { return cache_.get(); }
+
  private:
   struct Chafa;
-  // Draws the cells changed_ of a picture of `cols` x `rows` cells, its
+  struct KeyHash {
+    size_t operator()(const CellKey& key) const { return static_cast<size_t>(key.high); }
+  };
+  // Draws the cells drawn_ of a picture of `cols` x `rows` cells, its
   // pixels in previous_, into cells_.
   void DrawCells(int cols, int rows, size_t row_bytes);
 
@@ -60,10 +78,17 @@ class ChafaPicture {
   std::unique_ptr<Chafa> chafa_;
   std::vector<uint8_t> rgb_, scaled_;
   // Symbols: the last picture's pixels at the size drawn and its cells,
-  // the cells that changed since, and those packed for the library.
+  // the changed cells the library draws (their pixels packed for it, their
+  // keys), those that take a cell drawn in the same frame (to, from), and
+  // the first of each key drawn in this frame.
   std::vector<uint8_t> previous_, packed_;
   CellGrid cells_;
-  std::vector<int> changed_;
+  std::vector<int> drawn_;
+  std::vector<CellKey> keys_;
+  std::vector<std::pair<int, int>> copies_;
+  std::unordered_map<CellKey, int, KeyHash> first_miss_;
+  std::unique_ptr<CellCache> cache_;
+  Counts counts_;
 };
 
 }  // namespace host
