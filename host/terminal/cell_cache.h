@@ -40,6 +40,14 @@ class CellCache {
 
   static CellKey KeyOf(const uint8_t* pixels);
 
+  // Asks for the memory Find(key) reads, ahead of the call.
+  void Prefetch(const CellKey& key) const {
+    const Set& set = SetOf(key);
+    __builtin_prefetch(set.low);
+    __builtin_prefetch(set.high);
+    __builtin_prefetch(set.cell);
+    __builtin_prefetch(set.used);
+  }
   // The cell kept for `key`, or nullptr.
   const Cell* Find(const CellKey& key);
   // Keeps `cell` for `key`, in place of the least recently used of its set
@@ -59,6 +67,9 @@ class CellCache {
     uint32_t used[kWays];  // when last found or kept; 0: empty
   };
   Set& SetOf(const CellKey& key) { return sets_[static_cast<size_t>(key.low) & set_mask_]; }
+  const Set& SetOf(const CellKey& key) const {
+    return sets_[static_cast<size_t>(key.low) & set_mask_];
+  }
   uint32_t Tick();
 
   std::vector<Set> sets_;

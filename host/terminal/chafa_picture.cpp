@@ -207,6 +207,8 @@ void ChafaPicture::Symbols(const platform::Screen& screen, const PicturePlace& p
   drawn_.clear();
   keys_.clear();
   copies_.clear();
+  changed_.clear();
+  changed_keys_.clear();
   first_miss_.clear();
   uint8_t pixels[CellCache::kCellBytes];
   for (int row = 0; row < rows; ++row)
@@ -225,21 +227,30 @@ void ChafaPicture::Symbols(const platform::Screen& screen, const PicturePlace& p
       }
       for (int y = 0; y < kCellPixels; ++y)
         std::memcpy(&pixels[y * kCellRowBytes], &scaled_[corner + y * row_bytes], kCellRowBytes);
-      const CellKey key = CellCache::KeyOf(pixels);
-      if (const Cell* kept = cache_->Find(key)) {
-        cells_.cells[static_cast<size_t>(index)] = *kept;
-        ++counts_.found;
-        continue;
-      }
-      // Drawn once a frame, however often it occurs in it.
-      const auto [first, fresh] = first_miss_.try_emplace(key, index);
-      if (fresh) {
-        drawn_.push_back(index);
-        keys_.push_back(key);
-      } else {
-        copies_.push_back({index, first->second});
-      }
+      changed_.push_back(index);
+      changed_keys_.push_back(CellCache::KeyOf(pixels));
     }
+  // The table is looked up a few cells ahead of its use, so that its
+  // entries are on their way from memory when they are needed.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < changed_.size(); ++i) {
+    if (i + kAhead < changed_.size()) cache_->Prefetch(changed_keys_[i + kAhead]);
+    const int index = changed_[i];
+    const CellKey& key = changed_keys_[i];
+    if (const Cell* kept = cache_->Find(key)) {
+      cells_.cells[static_cast<size_t>(index)] = *kept;
+      ++counts_.found;
+      continue;
+    }
+    // Drawn once a frame, however often it occurs in it.
+    const auto [first, fresh] = first_miss_.try_emplace(key, index);
+    if (fresh) {
+      drawn_.push_back(index);
+      keys_.push_back(key);
+    } else {
+      copies_.push_back({index, first->second});
+    }
+  }
   std::swap(previous_, scaled_);
   counts_.drawn += drawn_.size();
   counts_.copied += copies_.size();

@@ -78,13 +78,13 @@ class ChafaPicture {
   std::unique_ptr<Chafa> chafa_;
   std::vector<uint8_t> rgb_, scaled_;
   // Symbols: the last picture's pixels at the size drawn and its cells,
-  // the changed cells the library draws (their pixels packed for it, their
-  // keys), those that take a cell drawn in the same frame (to, from), and
-  // the first of each key drawn in this frame.
+  // the changed cells (and their keys), those of them the library draws (their pixels packed for
+  // it, their keys), those that take a cell drawn in the same frame (to, from), and the first of
+  // each key drawn in this frame.
   std::vector<uint8_t> previous_, packed_;
   CellGrid cells_;
-  std::vector<int> drawn_;
-  std::vector<CellKey> keys_;
+  std::vector<int> changed_, drawn_;
+  std::vector<CellKey> changed_keys_, keys_;
   std::vector<std::pair<int, int>> copies_;
   std::unordered_map<CellKey, int, KeyHash> first_miss_;
   std::unique_ptr<CellCache> cache_;
