@@ -123,11 +123,12 @@ std::string DescribePcx(std::span<const uint8_t> file) {
   else
     out << "header: incomplete (a PCX header is 128 bytes)\n";
 
-  std::string problem;
-  if (DecodePcx(file, &problem))
+  try {
+    DecodePcx(file);
     out << "picture: well-formed 320x200, 256 colours, palette marker 12\n";
-  else
-    out << "picture: not a well-formed 320x200 256-colour PCX (" << problem << ")\n";
+  } catch (const scaler::Error& e) {
+    out << "picture: not a well-formed 320x200 256-colour PCX (" << e.message() << ")\n";
+  }
 
   DescribeDemoView(out, file, h);
   return out.str();

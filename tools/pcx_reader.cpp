@@ -9,8 +9,8 @@ int Get16(std::span<const uint8_t> f, int offset) {
   return f[offset] | (f[offset + 1] << 8);
 }
 
-void Say(std::string* problem, std::string text) {
-  if (problem) *problem = std::move(text);
+[[noreturn]] void Refuse(const char* why) {
+  throw scaler::Error(scaler::ExitCode::kNoInput, why);
 }
 
 }  // namespace
@@ -34,19 +34,15 @@ std::optional<PcxHeader> ParseHeader(std::span<const uint8_t> file) {
   return h;
 }
 
-std::optional<IndexedImage> DecodePcx(std::span<const uint8_t> file, std::string* problem) {
+IndexedImage DecodePcx(std::span<const uint8_t> file) {
   const auto h = ParseHeader(file);
-  if (!h) return Say(problem, "shorter than a PCX header"), std::nullopt;
-  if (h->manufacturer != 10 || h->encoding != 1)
-    return Say(problem, "not a run-length encoded PCX file"), std::nullopt;
-  if (h->bits_per_pixel != 8 || h->planes != 1)
-    return Say(problem, "not one plane of 8 bits per pixel"), std::nullopt;
-  if (h->width() != kWidth || h->height() != kHeight)
-    return Say(problem, "not 320x200 pixels"), std::nullopt;
-  if (h->bytes_per_line < kWidth)
-    return Say(problem, "fewer than 320 bytes per line"), std::nullopt;
+  if (!h) Refuse("shorter than a PCX header");
+  if (h->manufacturer != 10 || h->encoding != 1) Refuse("not a run-length encoded PCX file");
+  if (h->bits_per_pixel != 8 || h->planes != 1) Refuse("not one plane of 8 bits per pixel");
+  if (h->width() != kWidth || h->height() != kHeight) Refuse("not 320x200 pixels");
+  if (h->bytes_per_line < kWidth) Refuse("fewer than 320 bytes per line");
   if (file.size() < kHeaderSize + 1 + kPaletteSize || file[file.size() - 769] != kPaletteMarker)
-    return Say(problem, "no 256-colour palette at the end"), std::nullopt;
+    Refuse("no 256-colour palette at the end");
 
   IndexedImage image;
   const size_t end = file.size() - 1 - kPaletteSize;
@@ -55,12 +51,12 @@ std::optional<IndexedImage> DecodePcx(std::span<const uint8_t> file, std::string
   size_t pos = kHeaderSize;
   size_t out = 0;  // position in the stream of lines, padding included
   while (out < total) {
-    if (pos >= end) return Say(problem, "pixel data ends early"), std::nullopt;
+    if (pos >= end) Refuse("pixel data ends early");
     uint8_t value = file[pos++];
     size_t count = 1;
     if (value >= 0xC0) {
       count = value & 0x3F;
-      if (pos >= end) return Say(problem, "pixel data ends early"), std::nullopt;
+      if (pos >= end) Refuse("pixel data ends early");
       value = file[pos++];
     }
     for (; count > 0 && out < total; --count, ++out) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "tools/convert/error.h"
 #include "tools/convert/pcx_image.h"
 
 namespace pcxkit {
@@ -32,10 +33,9 @@ struct PcxHeader {
 // Nothing when the file is shorter than a header.
 std::optional<PcxHeader> ParseHeader(std::span<const uint8_t> file);
 
-// Decodes a 320x200 picture of one 8-bit plane with its 256-colour palette. On failure
-// returns nothing and, if problem is given, says why in a few words.
-std::optional<IndexedImage> DecodePcx(std::span<const uint8_t> file,
-                                      std::string* problem = nullptr);
+// Decodes a 320x200 picture of one 8-bit plane with its 256-colour palette. Throws
+// scaler::Error (ExitCode::kNoInput) saying why in a few words ("not 320x200 pixels").
+IndexedImage DecodePcx(std::span<const uint8_t> file);
 
 // What the demos make of a file.
 struct DemoView {

@@ -264,16 +264,19 @@ Args Parse(int argc, char** argv) {
 // A 320x200 256-colour PCX made again as pcxtool makes pictures (colour 0
 // black), stretched: it is made for the screen already.
 pcxkit::Converted ConvertPcx(std::span<const uint8_t> bytes, pcxkit::ConvertOptions options) {
-  std::string problem;
-  const auto pcx = pcxkit::DecodePcx(bytes, &problem);
-  if (!pcx)
-    throw scaler::Error(
-        scaler::ExitCode::kNoInput,
-        "a PCX that is not a well-formed 320x200 256-colour picture (" + problem + ")");
+  const pcxkit::IndexedImage pcx = [&] {
+    try {
+      return pcxkit::DecodePcx(bytes);
+    } catch (const scaler::Error& e) {
+      throw scaler::Error(
+          scaler::ExitCode::kNoInput,
+          "a PCX that is not a well-formed 320x200 256-colour picture (" + e.message() + ")");
+    }
+  }();
   pcxkit::RgbaImage image{pcxkit::kWidth, pcxkit::kHeight,
                           std::vector<uint8_t>(pcxkit::kPixelCount * 4)};
   for (size_t i = 0; i < pcxkit::kPixelCount; ++i) {
-    std::copy_n(pcx->palette.begin() + 3 * pcx->pixels[i], 3,
+    std::copy_n(pcx.palette.begin() + 3 * pcx.pixels[i], 3,
                 image.rgba.begin() + static_cast<long>(4 * i));
     image.rgba[4 * i + 3] = 255;
   }

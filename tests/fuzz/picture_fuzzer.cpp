@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -38,10 +39,11 @@ using fuzz::Bytes;
 
 void CheckPcx(const pcxkit::Converted& out) {
   if (out.pcx.size() > pcxkit::kMaxFileSize) Fail("a PCX file over 65535 bytes");
-  std::string problem;
-  const auto decoded = pcxkit::DecodePcx(out.pcx, &problem);
-  if (!decoded) {
-    std::fprintf(stderr, "picture_fuzzer: the PCX file made is %s\n", problem.c_str());
+  std::optional<pcxkit::IndexedImage> decoded;
+  try {
+    decoded = pcxkit::DecodePcx(out.pcx);
+  } catch (const scaler::Error& e) {
+    std::fprintf(stderr, "picture_fuzzer: the PCX file made is %s\n", e.what());
     Fail("a PCX file that is not well-formed");
   }
   if (!(*decoded == out.image)) Fail("the PCX file holds another picture than the one converted");

@@ -75,9 +75,8 @@ TEST(PcxDecoders, AgreeOnAConvertedPicture) {
   const auto r = testing_support::RunCommand(
       {PCXTOOL, "convert", (dir / "in.png").string(), (dir / "out.pcx").string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const auto ours = pcxkit::DecodePcx(testing_support::ReadBytes(dir / "out.pcx"));
-  ASSERT_TRUE(ours);
-  for (const Decoder& d : decoders) ExpectSamePixels(Decode(d, dir / "out.pcx"), *ours, d.name);
+  const pcxkit::IndexedImage ours = pcxkit::DecodePcx(testing_support::ReadBytes(dir / "out.pcx"));
+  for (const Decoder& d : decoders) ExpectSamePixels(Decode(d, dir / "out.pcx"), ours, d.name);
 }
 
 }  // namespace

@@ -18,10 +18,7 @@ TEST(PcxReader, RoundTripsWhatTheWriterWrites) {
   for (uint32_t seed : {1u, 2u, 99u}) {
     const pcxkit::IndexedImage image = testing_support::MixedPicture(seed);
     const Bytes file = pcxkit::EncodePcx(image);
-    std::string problem;
-    const auto decoded = pcxkit::DecodePcx(file, &problem);
-    ASSERT_TRUE(decoded) << problem;
-    EXPECT_EQ(*decoded, image);
+    EXPECT_EQ(pcxkit::DecodePcx(file), image);
 
     const pcxkit::DemoView view = pcxkit::ViewAsDemos(file);
     EXPECT_EQ(view.surface, image.pixels);
@@ -51,9 +48,12 @@ TEST(PcxReader, RefusesWhatIsNotA320x200PictureWithPalette) {
   for (const auto& c : cases) {
     Bytes file = good;
     c.spoil(file);
-    std::string problem;
-    EXPECT_FALSE(pcxkit::DecodePcx(file, &problem)) << c.what;
-    EXPECT_FALSE(problem.empty()) << c.what;
+    try {
+      pcxkit::DecodePcx(file);
+      ADD_FAILURE() << c.what << " is taken";
+    } catch (const scaler::Error& e) {
+      EXPECT_FALSE(e.message().empty()) << c.what;
+    }
   }
 }
 

@@ -89,13 +89,12 @@ TEST(Pcxtool, ConvertsPngGifAndJpeg) {
     EXPECT_TRUE(r.err.empty()) << r.err;
     const auto bytes = testing_support::ReadBytes(out);
     EXPECT_LE(bytes.size(), pcxkit::kMaxFileSize);
-    const auto image = pcxkit::DecodePcx(bytes);
-    ASSERT_TRUE(image);
+    const pcxkit::IndexedImage image = pcxkit::DecodePcx(bytes);
     long total = 0;
     int worst = 0;
     for (size_t i = 0; i < pcxkit::kPixelCount; ++i)
       for (int k = 0; k < 3; ++k) {
-        const int e = std::abs(image->palette[3 * image->pixels[i] + k] - source[4 * i + k]);
+        const int e = std::abs(image.palette[3 * image.pixels[i] + k] - source[4 * i + k]);
         total += e;
         worst = std::max(worst, e);
       }
@@ -118,7 +117,7 @@ TEST(Pcxtool, NoisyPictureStillFitsIn65535Bytes) {
                                                                << r.err;
     const auto bytes = testing_support::ReadBytes(dir / "noise.pcx");
     EXPECT_LE(bytes.size(), pcxkit::kMaxFileSize);
-    EXPECT_TRUE(pcxkit::DecodePcx(bytes));
+    EXPECT_NO_THROW(pcxkit::DecodePcx(bytes));
   }
 }
 
@@ -377,7 +376,7 @@ TEST(Pcxtool, DevicesAndFifosAsOutputAreWrittenIntoNotReplaced) {
                   (dir / "y.pcx").string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("wrote '/dev/stdout'"), std::string::npos) << r.err;
-  EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(dir / "y.pcx")));
+  EXPECT_NO_THROW(pcxkit::DecodePcx(testing_support::ReadBytes(dir / "y.pcx")));
   r = RunCommand({"/bin/sh", "-c", "\"$0\" convert \"$1\" /dev/stdout | cat > \"$2\"", PCXTOOL, in,
                   (dir / "piped.pcx").string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -531,13 +530,13 @@ TEST(Pcxtool, InstallsWhereEachDemoLooks) {
       RunCommand({PCXTOOL, "install", in, "stretch1", "--drive", "C=" + drive.path().string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(fs::exists(drive / "zips"));
-  EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(drive / "ZIPS" / "GEN3.PCX")));
+  EXPECT_NO_THROW(pcxkit::DecodePcx(testing_support::ReadBytes(drive / "ZIPS" / "GEN3.PCX")));
 
   r = RunCommand(
       {PCXTOOL, "install", in, "stretch3", "--fill", "--drive=C=" + drive.path().string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("C:\\qwork\\vornix1.pcx"), std::string::npos) << r.out;
-  EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(drive / "qwork" / "vornix1.pcx")));
+  EXPECT_NO_THROW(pcxkit::DecodePcx(testing_support::ReadBytes(drive / "qwork" / "vornix1.pcx")));
 
   // A drive that is not there is refused as the programs refuse it.
   r = RunCommand({PCXTOOL, "install", in, "stretch2", "--drive", "C=" + (drive / "nope").string()});
@@ -602,7 +601,7 @@ TEST(Pcxtool, InstallWritesTheUsersDriveAndTheProgramShowsIt) {
     EXPECT_NE(r.out.find("installed '" + installed.string() + "' as C:\\zips\\gen3.pcx"),
               std::string::npos)
         << r.out;
-    EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(installed)));
+    EXPECT_NO_THROW(pcxkit::DecodePcx(testing_support::ReadBytes(installed)));
 
     // stretch1 run as that user shows it, as it shows that drive given.
     const auto own = Stretch1Frames(env, {}, home / "own");
@@ -706,16 +705,15 @@ TEST(Pcxtool, ColourZeroOfEveryPictureMadeIsBlack) {
     const fs::path out = dir / "out.pcx";
     const auto r = RunCommand({PCXTOOL, "convert", (dir / "in.png").string(), out.string(), c.fit});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const auto image = pcxkit::DecodePcx(testing_support::ReadBytes(out));
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->palette[0] | image->palette[1] | image->palette[2], 0) << "colour 0 is black";
+    const pcxkit::IndexedImage image = pcxkit::DecodePcx(testing_support::ReadBytes(out));
+    EXPECT_EQ(image.palette[0] | image.palette[1] | image.palette[2], 0) << "colour 0 is black";
     if (c.rgba[0] == 255 && c.rgba[1] == 0) {          // red: the picture never takes colour 0
       const int top = c.picture_rows == 200 ? 0 : 70;  // a 640x200 source fits in rows 70-129
       for (int y = top; y < 200 - top; ++y)
-        for (int x = 0; x < 320; ++x) ASSERT_NE(image->at(x, y), 0) << x << "," << y;
+        for (int x = 0; x < 320; ++x) ASSERT_NE(image.at(x, y), 0) << x << "," << y;
       if (top > 0) {
-        EXPECT_EQ(image->at(0, 0), 0) << "the bars are colour 0";
-        EXPECT_EQ(image->at(319, 199), 0);
+        EXPECT_EQ(image.at(0, 0), 0) << "the bars are colour 0";
+        EXPECT_EQ(image.at(319, 199), 0);
       }
     }
     const auto info = RunCommand({PCXTOOL, "info", out.string()});
@@ -734,16 +732,15 @@ TEST(Pcxtool, APcxIsMadeAgainOnABlackBackground) {
   const auto r = RunCommand(
       {PCXTOOL, "convert", (dir / "in.pcx").string(), (dir / "out.pcx").string(), "--fit"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const auto out = pcxkit::DecodePcx(testing_support::ReadBytes(dir / "out.pcx"));
-  ASSERT_TRUE(out);
-  EXPECT_EQ(out->palette[0] | out->palette[1] | out->palette[2], 0);
+  const pcxkit::IndexedImage out = pcxkit::DecodePcx(testing_support::ReadBytes(dir / "out.pcx"));
+  EXPECT_EQ(out.palette[0] | out.palette[1] | out.palette[2], 0);
   // Stretched, not fitted: made for the screen already. Each pixel keeps its
   // colour as the VGA shows it, but where one of the 256 had to give way.
   size_t near = 0;
   for (size_t i = 0; i < pcxkit::kPixelCount; ++i) {
     int worst = 0;
     for (int k = 0; k < 3; ++k)
-      worst = std::max(worst, std::abs((out->palette[3 * out->pixels[i] + k] >> 2) -
+      worst = std::max(worst, std::abs((out.palette[3 * out.pixels[i] + k] >> 2) -
                                        (picture.palette[3 * picture.pixels[i] + k] >> 2)));
     near += worst <= 1;
   }
