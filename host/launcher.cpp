@@ -122,8 +122,11 @@ std::optional<int> Answer(const ProgramInfo& info, const HostOptions& options) {
   if (options.version) return WriteStandardOutput(info.name, ProgramVersion(info.name));
   if (options.picture && !info.picture) return Usage(info.name, "this program takes no PICTURE");
 #if SCALER_HAVE(RECORDERS)
-  if (const std::string clash = OutputsClash(options.record, options.capture_dir); !clash.empty())
-    return Usage(info.name, clash);
+  try {
+    CheckOutputsApart(options.record, options.capture_dir);
+  } catch (const scaler::Error& e) {
+    return Usage(info.name, e.message());
+  }
 #endif
   if (options.which_video) {
     const BackendRow* row = FirstChoice(options);

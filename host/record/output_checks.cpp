@@ -32,15 +32,17 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-std::string OutputsClash(const std::optional<fs::path>& record,
-                         const std::optional<fs::path>& capture) {
-  if (!record || !capture) return {};
+void CheckOutputsApart(const std::optional<fs::path>& record,
+                       const std::optional<fs::path>& capture) {
+  if (!record || !capture) return;
   if (SameFile(*record, *capture))
-    return "--record and --capture name one path, " + QuotePath(*record);
+    throw scaler::Error(ExitCode::kUsage,
+                        "--record and --capture name one path, " + QuotePath(*record));
   const fs::path file = Resolved(*record);
   if (IsCaptureFileName(file.filename().string()) && SameFile(file.parent_path(), *capture))
-    return "--record " + QuotePath(*record) + " is a file of the capture in " + QuotePath(*capture);
-  return {};
+    throw scaler::Error(
+        ExitCode::kUsage,
+        "--record " + QuotePath(*record) + " is a file of the capture in " + QuotePath(*capture));
 }
 
 bool IsStandardOutput(const fs::path& path) {

@@ -8,12 +8,12 @@
 
 namespace host {
 
-// Empty, or why the outputs cannot both be made (a usage error): the
-// recording and the capture folder on one path (the same file, or the same
-// name once links and ".." are resolved), or the recording named as one of
-// the capture's own files in its folder.
-std::string OutputsClash(const std::optional<std::filesystem::path>& record,
-                         const std::optional<std::filesystem::path>& capture);
+// Throws scaler::Error (ExitCode::kUsage) saying why the outputs cannot both
+// be made: the recording and the capture folder on one path (the same file,
+// or the same name once links and ".." are resolved), or the recording named
+// as one of the capture's own files in its folder.
+void CheckOutputsApart(const std::optional<std::filesystem::path>& record,
+                       const std::optional<std::filesystem::path>& capture);
 
 // True when `path` is the pipe, terminal or device that standard output is
 // (a regular file there is replaced by the recording, not written into).

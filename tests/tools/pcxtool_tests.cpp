@@ -513,8 +513,8 @@ TEST(Pcxtool, ReadsItsCommandLineAsTheProgramsDo) {
     const auto r = RunCommand(argv);
     EXPECT_EQ(r.exit_code, 0) << r.err;
   }
-  EXPECT_TRUE(pcxkit::DecodePcx(testing_support::ReadBytes(dir / "out.pcx")));
-  EXPECT_TRUE(
+  EXPECT_NO_THROW(pcxkit::DecodePcx(testing_support::ReadBytes(dir / "out.pcx")));
+  EXPECT_NO_THROW(
       pcxkit::DecodePcx(testing_support::ReadBytes(dir / "C" / "windows" / "s_dragon.pcx")));
 }
 
