@@ -2,13 +2,13 @@
 // and natively, to set the two side by side: one cycle of stretch2's
 // full-screen frames (steps 1 to 6 and back to 2), each step alone, and
 // stretch3's twenty centred boxes, drawn with each kernel the build has;
-// the fastest of several rounds counts. Built by the web build and run
-// under node, and by the native build:
+// the fastest of several rounds counts. Built by the web build, run under
+// node and as a page (wasm_draw_bench.html), and by the native build:
 //   node build-web/tests/web/wasm_draw_bench.js
 //   build/bench/wasm_draw_bench
 // With --table it prints one line a kernel and case instead ("KERNEL CASE
 // MICROSECONDS", the cases cycle, step1 .. step6 and boxes), which
-// bench/wasm_draw.sh reads to set the two builds side by side.
+// bench/wasm_draw.sh reads to set the builds side by side.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -22,7 +22,10 @@ namespace {
 
 using draw_workload::kStretch2Cycle;
 constexpr int kRounds = 7;
-constexpr int kCycles = 200;
+constexpr int kBatch = 50;
+// A round lasts at least this long: a browser's clock counts in steps of
+// up to 100 microseconds.
+constexpr std::chrono::milliseconds kRoundTime{20};
 
 // Microseconds per draw of `draw()`'s `draws` draws, the fastest round.
 template <class F>
@@ -30,9 +33,14 @@ double Fastest(F draw, int draws) {
   double best = 1e30;
   for (int round = 0; round < kRounds; ++round) {
     const auto start = std::chrono::steady_clock::now();
-    for (int c = 0; c < kCycles; ++c) draw();
-    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count() / (kCycles * draws));
+    std::chrono::duration<double, std::micro> took{};
+    int calls = 0;
+    do {
+      for (int c = 0; c < kBatch; ++c) draw();
+      calls += kBatch;
+      took = std::chrono::steady_clock::now() - start;
+    } while (took < kRoundTime);
+    best = std::min(best, took.count() / (calls * draws));
   }
   return best;
 }
@@ -43,14 +51,17 @@ struct Figures {
   std::array<double, 7> step{};  // by step 1 .. 6
 };
 
+void Stretch2Cycle() {
+  for (uint16_t s : kStretch2Cycle) DrawScaled(320, 200, s, s, 0, 0);
+}
+
 Figures Measure(ScaledDrawKernel kernel) {
   SetScaledDrawKernel(kernel);
+  // A round unmeasured first: a wasm engine compiles a function's fast
+  // code while the function runs, and uses it from a later call on.
+  Fastest(Stretch2Cycle, 1);
   Figures f;
-  f.cycle = Fastest(
-      [] {
-        for (uint16_t s : kStretch2Cycle) DrawScaled(320, 200, s, s, 0, 0);
-      },
-      static_cast<int>(kStretch2Cycle.size()));
+  f.cycle = Fastest(Stretch2Cycle, static_cast<int>(kStretch2Cycle.size()));
   f.boxes = Fastest(
       [] {
         for (uint16_t s = 1; s <= 20; ++s) {
