@@ -66,7 +66,8 @@ std::string ProgramHelp(const ProgramInfo& info) {
     text += "\nPICTURE is shown in place of the program's own, " + dos +
             ": a PCX file as it is,\n"
             "or a PNG, JPEG, GIF or WebP converted in memory as 'pcxtool convert' does;\n"
-            "any other file is refused (66).\n";
+            "any other file is refused (" +
+            std::to_string(ToInt(ExitCode::kNoInput)) + ").\n";
   }
   text +=
       "\nDrive C: is your own drive, $XDG_DATA_HOME/scaler-demos/C (by default\n"

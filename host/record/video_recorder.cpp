@@ -173,6 +173,9 @@ class VideoRecorder : public FrameSink {
   // write failed, else the library's.
   void Check(int result, const char* what);
 
+  // Frees what the libraries made, as far as it was made.
+  void FreeLibraries();
+
   static int WritePacket(void* opaque, uint8_t* data, int size);
   static int64_t Seek(void* opaque, int64_t offset, int whence);
 
@@ -206,13 +209,24 @@ VideoRecorder::VideoRecorder(const VideoRequest& request)
   // are reported in one line of ours.
   av_log_set_level(AV_LOG_QUIET);
   const int threads = request.threads < 0 ? RecorderThreads() : request.threads;
-  OpenEncoder(*request.format, request.square_pixels, threads);
-  OpenMuxer(*request.format);
-  workers_ = std::make_unique<Workers>(threads > 0 ? 1 : 0, 4);
+  try {
+    OpenEncoder(*request.format, request.square_pixels, threads);
+    OpenMuxer(*request.format);
+    workers_ = std::make_unique<Workers>(threads > 0 ? 1 : 0, 4);
+  } catch (...) {
+    // No destructor runs for a constructor that throws (a header the
+    // device refuses): what the libraries made is freed here.
+    FreeLibraries();
+    throw;
+  }
 }
 
 VideoRecorder::~VideoRecorder() {
   workers_.reset();
+  FreeLibraries();
+}
+
+void VideoRecorder::FreeLibraries() {
   av_packet_free(&packet_);
   av_frame_free(&frame_);
   avcodec_free_context(&codec_);
