@@ -130,11 +130,7 @@ const std::vector<HostOption>& Rows() {
 // The option `name`: a row of the host's table, or of a backend's, whose
 // settings are made when the first of its options is given.
 std::optional<FoundOption> FindOption(std::string_view name, HostOptions& options) {
-  for (const HostOption& row : Rows())
-    if (name == row.name)
-      return FoundOption{row.argument, [&row, &options](std::string_view value) {
-                           return row.set(value, options);
-                         }};
+  if (auto found = FindIn<HostOptions>(Rows(), options)(name)) return found;
   for (const BackendRow& backend : BackendTable())
     if (backend.options)
       for (const BackendOption& row : backend.options().rows)
@@ -156,11 +152,11 @@ std::span<const OptionRow<HostOptions>> HostOptionTable() {
 std::string HostUsage(const std::string& name, bool picture) {
   std::string text = "usage: " + name + (picture ? " [options] [PICTURE]" : " [options]") +
                      "\nOptions of the emulated PC (the program itself takes none):\n";
-  for (const HostOption& row : Rows()) text += OptionHelp(row);
+  text += OptionsHelp<HostOptions>(Rows());
   for (const BackendRow& backend : BackendTable()) {
     if (!backend.options) continue;
-    text += std::string("options of --video ") + backend.name + ":\n";
-    for (const BackendOption& row : backend.options().rows) text += OptionHelp(row);
+    text += std::string("options of --video ") + backend.name + ":\n" +
+            OptionsHelp<BackendSettings>(backend.options().rows);
   }
   return text;
 }
