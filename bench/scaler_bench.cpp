@@ -55,20 +55,6 @@ using draw_workload::CentredBox;
 using draw_workload::FullBox;
 using draw_workload::kStretch2Cycle;
 
-const scaled_draw::BlockKernels* BlocksOf(ScaledDrawKernel kernel) {
-  switch (kernel) {
-    case ScaledDrawKernel::kPortable:
-      return &scaled_draw::PortableBlocks();
-    case ScaledDrawKernel::kSse2:
-      return scaled_draw::Sse2Blocks();
-    case ScaledDrawKernel::kAvx2:
-      return scaled_draw::Avx2Blocks();
-    case ScaledDrawKernel::kWasmSimd:
-      return scaled_draw::WasmSimdBlocks();
-  }
-  return nullptr;
-}
-
 void Draw(DrawFn draw, const Box& b) {
   draw(b.xscale, b.yscale, b.xstep, b.ystep, b.midx, b.midy);
 }
@@ -148,7 +134,8 @@ void RegisterAll() {
   for (ScaledDrawKernel kernel : kernels) {
     const std::string name = ScaledDrawKernelName(kernel);
     for (uint16_t s = 0; s <= 6; ++s)
-      Register("Kernel/" + name + "/step:" + std::to_string(s), BestKernel, BlocksOf(kernel), s);
+      Register("Kernel/" + name + "/step:" + std::to_string(s), BestKernel,
+               scaled_draw::BlocksOf(kernel), s);
   }
   for (uint16_t s = 0; s <= 6; ++s)
     Register("Reference/full/step:" + std::to_string(s), DrawBox, std::nullopt, DrawScaledReference,

@@ -20,9 +20,7 @@ set(content "/* Made by the build from the modules' imports; do not edit. */\nEX
 if(NOT symbols)
   set(content "/* No modules. */\n")
 endif()
-if(EXISTS "${OUT}")
-  file(READ "${OUT}" old)
-endif()
-if(NOT old STREQUAL content)
-  file(WRITE "${OUT}" "${content}")
-endif()
+# Written only when it changes, so that what includes it is not rebuilt.
+file(WRITE "${OUT}.new" "${content}")
+file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.new")

@@ -88,20 +88,6 @@ const scaled_draw::BlockKernels kPortableBlocks = {{nullptr, PortableBlock<1>, P
                                                     PortableBlock<3>, PortableBlock<4>,
                                                     PortableBlock<5>, PortableBlock<6>}};
 
-const scaled_draw::BlockKernels* BlocksOf(ScaledDrawKernel kernel) {
-  switch (kernel) {
-    case ScaledDrawKernel::kPortable:
-      return &kPortableBlocks;
-    case ScaledDrawKernel::kSse2:
-      return scaled_draw::Sse2Blocks();
-    case ScaledDrawKernel::kAvx2:
-      return scaled_draw::Avx2Blocks();
-    case ScaledDrawKernel::kWasmSimd:
-      return scaled_draw::WasmSimdBlocks();
-  }
-  return nullptr;
-}
-
 // The best kernel this build and processor have, chosen once.
 ScaledDrawKernel BestKernel() {
   return ScaledDrawKernels().back();
@@ -320,18 +306,32 @@ const BlockKernels& PortableBlocks() {
   return kPortableBlocks;
 }
 
+const BlockKernels* BlocksOf(ScaledDrawKernel kernel) {
+  switch (kernel) {
+    case ScaledDrawKernel::kPortable:
+      return &kPortableBlocks;
+    case ScaledDrawKernel::kSse2:
+      return Sse2Blocks();
+    case ScaledDrawKernel::kAvx2:
+      return Avx2Blocks();
+    case ScaledDrawKernel::kWasmSimd:
+      return WasmSimdBlocks();
+  }
+  return nullptr;
+}
+
 }  // namespace scaled_draw
 
 std::vector<ScaledDrawKernel> ScaledDrawKernels() {
   std::vector<ScaledDrawKernel> kernels;
   for (ScaledDrawKernel kernel : {ScaledDrawKernel::kPortable, ScaledDrawKernel::kSse2,
                                   ScaledDrawKernel::kAvx2, ScaledDrawKernel::kWasmSimd})
-    if (BlocksOf(kernel) != nullptr) kernels.push_back(kernel);
+    if (scaled_draw::BlocksOf(kernel) != nullptr) kernels.push_back(kernel);
   return kernels;
 }
 
 bool SetScaledDrawKernel(ScaledDrawKernel kernel) {
-  if (BlocksOf(kernel) == nullptr) return false;
+  if (scaled_draw::BlocksOf(kernel) == nullptr) return false;
   SelectedKernel() = kernel;
   return true;
 }
@@ -385,8 +385,8 @@ void DrawScaled(uint16_t XScale, uint16_t YScale, uint16_t XStep, uint16_t YStep
     DrawScaledReference(XScale, YScale, XStep, YStep, MidX, MidY);
     return;
   }
-  Kernel kernel(platform::TheMemory().Ptr(VirAddr, 0), TextureBytes(), *BlocksOf(SelectedKernel()),
-                XScale, XStep, YStep, MidX, MidY);
+  Kernel kernel(platform::TheMemory().Ptr(VirAddr, 0), TextureBytes(),
+                *scaled_draw::BlocksOf(SelectedKernel()), XScale, XStep, YStep, MidX, MidY);
   // Both steps 0: every fetch is GetTexel(0, 0), offset 65335.
   if (XStep == 0 && YStep == 0) {
     kernel.Fill(YScale, GetTexel(0, 0));

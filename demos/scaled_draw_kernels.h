@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "demos/scaler.h"
+
 namespace scaled_draw {
 
 constexpr uint32_t kTextureBytes = 64000;
@@ -51,6 +53,8 @@ const BlockKernels& PortableBlocks();
 const BlockKernels* Sse2Blocks();
 const BlockKernels* Avx2Blocks();
 const BlockKernels* WasmSimdBlocks();
+// The block functions of `kernel`: nullptr where this build or processor lacks it.
+const BlockKernels* BlocksOf(ScaledDrawKernel kernel);
 
 // How a column of sixteen rows at row step `down` is gathered into one
 // vector of 16 bytes: `groups` interleaved groups of 16 / groups rows,
