@@ -47,14 +47,19 @@ for part in "${parts[@]}"; do
   done
 done
 
-# chafa on the files of DIR: "frames cpu_ms_a_frame frames_a_second".
+# chafa on the files of DIR: "frames cpu_ms_a_frame frames_a_second". A
+# handful of files is given over and over, at least 60 frames in all, so
+# that its start is spread as thinly as over the other parts (the tool
+# keeps nothing from one file to the next).
 chafa_on() {
-  local dir=$1 size=$2 n
-  n=$(find "$dir" -name '*.png' | wc -l)
-  [ "$n" -gt 0 ] || { echo "0 0 0"; return; }
+  local dir=$1 size=$2 n files=()
+  while [ ${#files[@]} -lt 60 ]; do
+    files+=("$dir"/*.png)
+  done
+  n=${#files[@]}
   /usr/bin/time -o "$scratch/time" -f '%e %U %S' chafa -f symbols -w 2 --threads 2 \
     --size "$size" --stretch --symbols block+space+sextant-wide-ugly --dither none \
-    --preprocess off -c full --animate off "$dir"/*.png >/dev/null
+    --preprocess off -c full --animate off "${files[@]}" >/dev/null
   read -r wall user sys <"$scratch/time"
   awk -v n="$n" -v u="$user" -v s="$sys" -v w="$wall" \
     'BEGIN { printf "%d %.3f %.1f\n", n, (u + s) * 1000 / n, (w > 0 ? n / w : 0) }'
