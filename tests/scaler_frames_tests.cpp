@@ -131,6 +131,13 @@ TEST(ScalerFramesUsage, EndsWithTheCodesOfEveryTool) {
       EXPECT_TRUE(run.err.ends_with("\nTry 'scaler-frames --help'.\n")) << run.err;
     }
   }
+  // Every argument after PROGRAM is the program's, options of scaler-frames'
+  // own names too: here the program refuses them.
+  const RunResult passed = RunCommand({frames, "--keys=" + kKeys.string(), "--print", "--",
+                                       (kBin / "plasma").string(), "--print", "--fps", "x"});
+  EXPECT_EQ(passed.exit_code, 0) << passed.err;
+  EXPECT_EQ(passed.out.rfind("exit 64\n", 0), 0u) << passed.out;
+  EXPECT_NE(passed.err.find("unknown option '--print'"), std::string::npos) << passed.err;
   // What --print writes, lost in a full device: 74, as the programs' outputs.
   const RunResult full =
       RunCommand({"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh", frames, "--keys", kKeys.string(),
