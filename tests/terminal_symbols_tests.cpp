@@ -11,6 +11,7 @@
 #include "host/terminal/cell_cache.h"
 #include "host/terminal/cells.h"
 #include "host/terminal/chafa_picture.h"
+#include "scaler/features.h"
 #include "tests/support/images.h"
 #include "tests/support/run_program.h"
 
@@ -67,6 +68,8 @@ TEST(CellCache, TheLeastRecentlyUsedOfAFullSetGivesWay) {
   EXPECT_EQ(cache.size(), CellCache::kWays);
 }
 
+#if SCALER_HAVE(RECORDERS)
+// The programs' frames come from their capture, which needs the recorders.
 struct Demo {
   const char* what;
   const char* program;
@@ -160,5 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Demo{"Stretch2InSixteenColoursAndATinyTable", "stretch2", "enter +30 space",
                            64, 25, TermColours::k16, 256, false}),
     [](const ::testing::TestParamInfo<Demo>& p) { return std::string(p.param.what); });
+
+#endif  // SCALER_HAVE(RECORDERS)
 
 }  // namespace
