@@ -1,42 +1,18 @@
 #include "tests/fuzz/jpeg_bombs.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <stdexcept>
 
-// jpeglib.h needs FILE and size_t declared before it.
-#include <jpeglib.h>
+#include "tests/fuzz/jpeg_writer.h"
 
 namespace fuzz {
 namespace {
 
 // An 8x8 progressive JPEG as libjpeg writes it.
 std::vector<uint8_t> SmallProgressive(BombColours colours) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  const bool cmyk = colours == BombColours::kCmyk;
-  cinfo.image_width = 8;
-  cinfo.image_height = 8;
-  cinfo.input_components = cmyk ? 4 : 1;
-  cinfo.in_color_space = cmyk ? JCS_CMYK : JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(8 * cinfo.input_components), 128);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<uint8_t> out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  const int components = colours == BombColours::kCmyk ? 4 : 1;
+  return EncodeJpeg({.width = 8, .height = 8, .components = components, .progressive = true},
+                    [components](int, uint8_t* row) { std::fill_n(row, 8 * components, 128); });
 }
 
 }  // namespace

@@ -17,10 +17,8 @@
 #include <span>
 #include <string>
 
-// jpeglib.h needs FILE and size_t declared before it.
-#include <jpeglib.h>
-
 #include "tests/fuzz/jpeg_bombs.h"
+#include "tests/fuzz/jpeg_writer.h"
 #include "tests/fuzz/seeds.h"
 #include "tools/convert/convert.h"
 #include "tools/convert/image_loader.h"
@@ -91,35 +89,14 @@ Bytes Png(int width, int height, uint32_t format) {
 }
 
 Bytes Jpeg(int width, int height, bool grey, bool progressive) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = grey ? 1 : 3;
-  cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 75, TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  Bytes row(static_cast<size_t>(width) * cinfo.input_components);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int y = static_cast<int>(cinfo.next_scanline);
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < cinfo.input_components; ++c)
-        row[static_cast<size_t>(x) * cinfo.input_components + c] = Shade(x, y, c);
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  const int components = grey ? 1 : 3;
+  return fuzz::EncodeJpeg(
+      {.width = width, .height = height, .components = components, .progressive = progressive},
+      [&](int y, uint8_t* row) {
+        for (int x = 0; x < width; ++x)
+          for (int c = 0; c < components; ++c)
+            row[static_cast<size_t>(x * components + c)] = Shade(x, y, c);
+      });
 }
 
 // A JPEG cut in half whose frame header declares 30000x3333, 100 million

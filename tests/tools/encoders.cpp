@@ -7,39 +7,17 @@
 #include <stdexcept>
 #include <vector>
 
-// jpeglib.h needs FILE and size_t declared before it.
-#include <jpeglib.h>
-
+#include "tests/fuzz/jpeg_writer.h"
 #include "tests/support/images.h"
 
 namespace testing_support {
 
 void WriteJpeg(const std::filesystem::path& path, int width, int height,
                const std::function<void(int x, int y, uint8_t* rgb)>& rgb) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) throw std::runtime_error("cannot write " + path.string());
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int y = static_cast<int>(cinfo.next_scanline);
-    for (int x = 0; x < width; ++x) rgb(x, y, row.data() + 3 * x);
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  if (std::fclose(file) != 0) throw std::runtime_error("cannot write " + path.string());
+  WriteBytes(path, fuzz::EncodeJpeg({.width = width, .height = height, .quality = 90},
+                                    [&](int y, uint8_t* row) {
+                                      for (int x = 0; x < width; ++x) rgb(x, y, row + 3 * x);
+                                    }));
 }
 
 void WritePngRows(const std::filesystem::path& path, int width, int height,
