@@ -71,14 +71,7 @@ struct ChafaPicture::Chafa {
 };
 
 void ScreenToRgb(const platform::Screen& screen, std::vector<uint8_t>& rgb) {
-  uint8_t palette[768];
-  for (size_t i = 0; i < 768; ++i) palette[i] = Expand6to8(screen.dac[i] & 0x3F);
-  rgb.resize(static_cast<size_t>(kWidth) * kHeight * 3);
-  uint8_t* out = rgb.data();
-  for (const uint8_t index : screen.pixels) {
-    std::memcpy(out, &palette[index * 3], 3);
-    out += 3;
-  }
+  ScaleScreen(screen, kWidth, kHeight, rgb);
 }
 
 void ScaleNearest(const std::vector<uint8_t>& rgb, int width, int height, int canvas_width,
@@ -167,8 +160,7 @@ ChafaCanvasMode CanvasMode(TermColours colours) {
 }  // namespace
 
 void ScaleScreen(const platform::Screen& screen, int width, int height, std::vector<uint8_t>& out) {
-  std::array<uint8_t, 768> palette;
-  for (size_t i = 0; i < palette.size(); ++i) palette[i] = Expand6to8(screen.dac[i] & 0x3F);
+  const std::array<uint8_t, 768> palette = Palette8(screen);
   out.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
   std::vector<int> from_x(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) from_x[static_cast<size_t>(x)] = x * kWidth / width;
