@@ -63,26 +63,16 @@ std::span<const Option> Options() {
        "                      'FRAME CLOCK MODE DIGEST|PICTURE' (pictures beside FILE)",
        [](std::string_view value, Settings& s) { return SetPath(value, s.expect); }},
       {"--print", nullptr, "write the expected file of this run to standard output",
-       [](std::string_view, Settings& s) {
-         s.print = true;
-         return std::string();
-       }},
+       host::SetFlag<&Settings::print>},
       {"--capture", "DIR", "keep the frames in DIR (default: a temporary folder)",
        [](std::string_view value, Settings& s) { return SetPath(value, s.capture); }},
       {"--timeout", "S", "end a run that takes longer than S seconds (default 60)",
        [](std::string_view value, Settings& s) -> std::string {
          return host::ParseNumber(value, s.timeout_s, 1, 1'000'000) ? "" : "use 1 to 1000000";
        }},
-      {"--help", nullptr, "this text (also -h)",
-       [](std::string_view, Settings& s) {
-         s.help = true;
-         return std::string();
-       }},
+      {"--help", nullptr, "this text (also -h)", host::SetFlag<&Settings::help>},
       {"--version", nullptr, "scaler-frames' version and licence",
-       [](std::string_view, Settings& s) {
-         s.version = true;
-         return std::string();
-       }},
+       host::SetFlag<&Settings::version>},
   };
   return kRows;
 }

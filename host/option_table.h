@@ -21,6 +21,20 @@ struct OptionRow {
   std::string (*set)(std::string_view value, Target& target);
 };
 
+// The setter of a flag that sets the bool member `Flag` of its target:
+// `SetFlag<&HostOptions::help>`.
+template <class Member>
+struct MemberOf;
+template <class Target, class Type>
+struct MemberOf<Type Target::*> {
+  using type = Target;
+};
+template <auto Flag>
+std::string SetFlag(std::string_view, typename MemberOf<decltype(Flag)>::type& target) {
+  target.*Flag = true;
+  return {};
+}
+
 // The --help line(s) of `row`: name and argument in a column of 22, then
 // the help (on the next line when they do not fit).
 template <class Target>

@@ -103,26 +103,13 @@ const std::vector<HostOption>& Rows() {
          return "use 0 to " + std::to_string(platform::Heap::kMaxBytes);
        }},
       {"--no-aspect", nullptr, "square pixels instead of the 4:3 of a CRT",
-       [](std::string_view, HostOptions& o) {
-         o.no_aspect = true;
-         return std::string();
-       }},
+       SetFlag<&HostOptions::no_aspect>},
       {"--which-video", nullptr,
        "print the backend the run would take, or none (in $(...), stderr for stdout)",
-       [](std::string_view, HostOptions& o) {
-         o.which_video = true;
-         return std::string();
-       }},
-      {"--help", nullptr, "this text (also -h)",
-       [](std::string_view, HostOptions& o) {
-         o.help = true;
-         return std::string();
-       }},
+       SetFlag<&HostOptions::which_video>},
+      {"--help", nullptr, "this text (also -h)", SetFlag<&HostOptions::help>},
       {"--version", nullptr, "the program's name, version and licence",
-       [](std::string_view, HostOptions& o) {
-         o.version = true;
-         return std::string();
-       }},
+       SetFlag<&HostOptions::version>},
   };
   return kRows;
 }

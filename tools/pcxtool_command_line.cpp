@@ -81,16 +81,8 @@ std::span<const Option> Options() {
        "                      must exist, as drive C:, as the programs take it:\n"
        "                      `stretch1 --drive C=DIR`",
        SetDrive},
-      {"--help", nullptr, "this text (also -h, and the command help)",
-       [](std::string_view, Args& a) {
-         a.help = true;
-         return std::string();
-       }},
-      {"--version", nullptr, "pcxtool's version and licence",
-       [](std::string_view, Args& a) {
-         a.version = true;
-         return std::string();
-       }},
+      {"--help", nullptr, "this text (also -h, and the command help)", host::SetFlag<&Args::help>},
+      {"--version", nullptr, "pcxtool's version and licence", host::SetFlag<&Args::version>},
   };
   return kRows;
 }
