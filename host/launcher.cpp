@@ -35,10 +35,6 @@
 namespace host {
 namespace {
 
-int Usage(const char* name, const std::string& message) {
-  return ReportUsageError(name, message);
-}
-
 // Drive C: when no --drive C=DIR names it: the user's drive over the
 // shipped one, file by file. Says so when the shipped one is not there (a
 // program copied away from its data, or started through the dynamic
@@ -120,12 +116,13 @@ std::unique_ptr<Backend> ChooseBackend(const char* name, const HostOptions& opti
 std::optional<int> Answer(const ProgramInfo& info, const HostOptions& options) {
   if (options.help) return WriteStandardOutput(info.name, ProgramHelp(info));
   if (options.version) return WriteStandardOutput(info.name, ProgramVersion(info.name));
-  if (options.picture && !info.picture) return Usage(info.name, "this program takes no PICTURE");
+  if (options.picture && !info.picture)
+    return ReportUsageError(info.name, "this program takes no PICTURE");
 #if SCALER_HAVE(RECORDERS)
   try {
     CheckOutputsApart(options.record, options.capture_dir);
   } catch (const scaler::Error& e) {
-    return Usage(info.name, e.message());
+    return ReportUsageError(info.name, e.message());
   }
 #endif
   if (options.which_video) {
@@ -244,7 +241,7 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   try {
     options = ParseHostOptions(argc, argv, {});
   } catch (const scaler::Error& e) {
-    return Usage(name, e.message());
+    return ReportUsageError(name, e.message());
   }
   if (const std::optional<int> answered = Answer(info, options)) return *answered;
 
@@ -270,7 +267,7 @@ int RunHosted(int argc, const char* const* argv, const ProgramInfo& info,
   try {
     backend = ChooseBackend(name, options);
   } catch (const scaler::Error& e) {
-    return Usage(name, e.message());
+    return ReportUsageError(name, e.message());
   }
 
   ProgramClock clock(options.fps, backend->real_time());
